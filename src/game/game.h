@@ -1,0 +1,41 @@
+// The game flow: start-up, menu, the game loop and its interludes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gfx/fade.h"
+#include "gfx/sprite_set.h"
+#include "hero/hero.h"
+#include "platform/platform.h"
+#include "stage/stage.h"
+
+namespace kelpo {
+
+// Everything the program keeps for the run, in one place.
+struct Game {
+  explicit Game(Platform& platform) : pc(platform) {}
+  Platform& pc;
+  SpriteSet sprites;
+  SavedPalette saved_palette;
+  Stage stage;
+  HeroState hero;
+  std::string current_key;
+  int stage_number = 0;       // stage of this game, for the trace
+  std::string last_hero_line;  // the trace's last "hero" line
+};
+
+HeroContext hero_context(Game& game);
+
+// The whole program: start-up, then the menu for ever (ends by ProgramEnd).
+[[noreturn]] void run_program(Game& game);
+void start_up(Game& game);
+[[noreturn]] void run_menu(Game& game);
+void move_cursor(Game& game, std::int16_t menu_choice);
+void start_game(Game& game);
+void stage_loop(Game& game);
+void defeat_screen(Game& game);
+void victory_sequence(Game& game);
+void picture_screen(Game& game);
+
+}  // namespace kelpo

@@ -1,0 +1,20 @@
+// Palette fades to black and back, as every screen change makes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace kelpo {
+
+struct SavedPalette {
+  std::array<std::int16_t, 256> red{};
+  std::array<std::int16_t, 256> green{};
+  std::array<std::int16_t, 256> blue{};
+};
+
+void fade_out(Platform& pc, SavedPalette& saved);
+void fade_in(Platform& pc, const SavedPalette& saved);
+
+}  // namespace kelpo

@@ -1,0 +1,58 @@
+// The hero: his state, the probes of the cells around him, and his moves.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gfx/sprite_set.h"
+#include "platform/platform.h"
+#include "stage/stage.h"
+
+namespace kelpo {
+
+struct HeroState {
+  std::int16_t x = 0;  // top-left pixel, 0..300
+  std::int16_t y = 0;  // 0..180
+  float column = 0.0F;  // x / 20 + 1
+  float row = 0.0F;     // y / 20 + 1
+  std::int16_t facing = 0;  // 0 not yet moved, 1 right, 2 left
+  std::int16_t airborne = 0;
+  std::int16_t landing = 0;
+  std::int16_t move_x = 0;
+  std::int16_t move_y = 0;
+  std::int16_t steering = 0;
+  std::int16_t rise_count = 0;
+};
+
+// What the moves work on; every field outlives the move.
+struct HeroContext {
+  Platform& pc;
+  const SpriteSet& sprites;
+  const StageMap& map;
+  HeroState& hero;
+  std::string& current_key;
+};
+
+struct BelowProbe {
+  bool solid = false;         // ground under the hero
+  bool whole_column = false;  // he was on a whole column
+};
+
+void probe_right(HeroState& hero, const StageMap& map);
+void probe_left(HeroState& hero, const StageMap& map);
+void probe_above(HeroState& hero, const StageMap& map);
+BelowProbe probe_below(const HeroState& hero, const StageMap& map);
+
+void walk_right(HeroContext& ctx);
+void walk_left(HeroContext& ctx);
+
+void jump(HeroContext& ctx);
+void rise_step(HeroContext& ctx);
+void jump_steer(HeroContext& ctx);
+void side_jump_step(HeroContext& ctx);
+
+// True when the hero was found in the bottom row (defeat); nothing else done then.
+bool fall_test(HeroContext& ctx);
+void fall_step(HeroContext& ctx);
+
+}  // namespace kelpo

@@ -1,0 +1,63 @@
+// The headless backend: a virtual clock, keys from a script, PNG shots.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keyboard.h"
+
+namespace kelpo {
+
+// A bad script: main prints it on one line and exits with status 2.
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptEvent {
+  enum class Kind { Key, Down, Up, Shot, Quit };
+  bool at_read = false;      // "@N": during the N-th keyboard read
+  std::uint64_t read = 0;    // N
+  double tick = 0.0;         // otherwise: ticks since the start
+  Kind kind = Kind::Key;
+  Key key;
+  std::string file;          // shot file name
+  int line = 0;              // script line, for messages
+};
+
+// Events in file order. Throws ScriptError naming the line.
+std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);
+
+struct HeadlessOptions {
+  std::vector<ScriptEvent> script;
+  std::filesystem::path shots_dir = ".";
+  std::optional<double> until_ticks;  // end the run (status 0) at this many ticks
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(HeadlessOptions options);
+  std::int64_t now_ns() override { return now_; }
+  void pump(Platform& pc) override;
+  void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
+  void keyboard_read(Platform& pc, std::uint64_t n) override;
+
+ private:
+  void apply(Platform& pc, const ScriptEvent& event);
+  bool script_done() const;
+  HeadlessOptions options_;
+  std::int64_t now_ = 0;
+  std::vector<bool> done_;  // per event
+  std::size_t next_timed_ = 0;
+};
+
+// Time of a tick count since the start, in nanoseconds (the first instant at
+// which ticks_since_start has reached it).
+std::int64_t tick_time_ns(double ticks);
+
+}  // namespace kelpo

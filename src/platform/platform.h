@@ -1,0 +1,166 @@
+// The PC the game runs on: screens, keyboard, palette registers, clock and
+// read-only files. Game code calls these services and nothing else; the
+// backends (window, headless) only supply time, input and a display.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/keyboard.h"
+
+namespace kelpo {
+
+inline constexpr int screen_width = 320;
+inline constexpr int screen_height = 200;
+inline constexpr int text_columns = 80;
+inline constexpr int text_rows = 25;
+inline constexpr std::uint32_t ticks_per_day = 1573040;  // 1800B0h, the BIOS midnight wrap
+
+enum class ScreenMode { Text80x25, Graphics320x200 };
+
+// One DAC entry; components are 0..63 as on the VGA.
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+struct TextCell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+  bool operator==(const TextCell&) const = default;
+};
+
+struct TextScreen {
+  std::array<TextCell, text_columns * text_rows> cells{};
+  int cursor_row = 1;     // 1-based, as the BASIC of the day counted
+  int cursor_column = 1;  // 1-based; 81 never happens, see wrap_pending
+  bool wrap_pending = false;  // the 80th column was written: wrap before the next character
+  std::uint8_t attribute = 0x07;  // background << 4 | foreground
+};
+
+class Backend;
+
+// One put_image call, for tests that check what was drawn and in which order.
+struct DrawCall {
+  int x = 0;
+  int y = 0;
+  const Image* image = nullptr;
+  DrawMode mode = DrawMode::Copy;
+  std::uint64_t tick = 0;  // ticks_since_start when it was drawn
+};
+
+// All of the emulated machine's state. One per run; the game holds a
+// reference and passes it to every service.
+struct Platform {
+  explicit Platform(Backend& host_backend);
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  Backend& host;
+  ScreenMode mode = ScreenMode::Text80x25;
+  std::array<std::uint8_t, screen_width * screen_height> framebuffer{};
+  TextScreen text;
+  std::array<Rgb, 256> dac{};
+  Keyboard keyboard;
+  FileTable files;
+
+  std::uint32_t start_tick = 0;      // tick_count at time 0
+  std::uint64_t keyboard_reads = 0;  // calls of read_key, wait_key_press, wait_key_char so far
+  bool in_blocking_read = false;     // inside wait_key_press / wait_key_char
+  bool last_read_empty = false;      // for the idle rule of read_key
+  std::uint64_t last_empty_read_tick = 0;
+
+  std::ostream* trace_out = nullptr;   // trace sink, when asked for
+  std::ostream* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
+  std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order
+};
+
+// ---- Screen ------------------------------------------------------------
+void set_screen_mode(Platform& pc, ScreenMode mode);
+void set_text_size(Platform& pc, int columns, int rows);
+void clear_screen(Platform& pc);
+void set_text_colour(Platform& pc, int foreground);
+void set_text_colour(Platform& pc, int foreground, int background);
+void set_cursor(Platform& pc, int row, int column);
+void print_text(Platform& pc, std::string_view text, bool end_line);
+// Throws GameError("Illegal function call") unless the image lies wholly on screen.
+void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode);
+void set_pixel(Platform& pc, int x, int y, std::uint8_t colour);
+
+// ---- Keyboard ----------------------------------------------------------
+// Never waits. "" when nothing is pending, one character, or "\0" + scan code.
+std::string read_key(Platform& pc);
+// Returns when a key is pressed after the call began; consumes nothing.
+void wait_key_press(Platform& pc);
+// Returns when a key is available and consumes it (a cursor key whole).
+void wait_key_char(Platform& pc);
+
+// ---- Palette and retrace -----------------------------------------------
+Rgb dac_read(Platform& pc, int index);
+// Each component is sent as its low 8 bits; the DAC keeps 6 of them.
+void dac_write(Platform& pc, int index, int red, int green, int blue);
+void wait_retrace_over(Platform& pc);
+// Waits for the start of the next emulated VGA frame: the pace of a fade step.
+void wait_next_frame(Platform& pc);
+
+// ---- Clock -------------------------------------------------------------
+std::uint32_t tick_count(Platform& pc);
+// Whole ticks since the program started (the trace's time base).
+std::uint64_t ticks_since_start(Platform& pc);
+void wait_ticks(Platform& pc, float n);
+void flush_keys(Platform& pc);
+
+// ---- Files -------------------------------------------------------------
+// DOS paths ("tiles\\olim.bsv"): each component is matched case-insensitively.
+// Failures throw GameError: "File not found", "Path not found",
+// "Input past end of file", "File already open", "Bad file number".
+void open_text_file(Platform& pc, const std::string& name, int number);
+void open_binary_file(Platform& pc, const std::string& name, int number);
+int lowest_free_file_number(const Platform& pc);
+std::string read_line(Platform& pc, int number);
+std::string read_field(Platform& pc, int number);
+std::int16_t read_integer_field(Platform& pc, int number);
+bool end_of_file(const Platform& pc, int number);
+// count bytes from the 1-based position into out (zeros past the end);
+// returns how many were really in the file.
+std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
+                          std::vector<std::uint8_t>& out);
+void close_file(Platform& pc, int number);
+void close_all_files(Platform& pc);
+// The host path a DOS name stands for, or the error opening it would give.
+std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name);
+
+// ---- Program -----------------------------------------------------------
+// Closes every file and ends the run with status 0 (throws ProgramEnd).
+[[noreturn]] void end_program(Platform& pc);
+// One trace line "TICK event", when a trace is being written.
+void trace(Platform& pc, std::string_view event);
+// Shows the report on the current screen (text or graphics).
+void show_error_report(Platform& pc, const GameError& error);
+
+// ---- Emulated hardware, for backends and tests --------------------------
+// The VGA's power-on colours of a mode, as the BIOS loads them.
+std::array<Rgb, 256> power_on_palette(ScreenMode mode);
+// Text attribute colour 0..15 to DAC entry: 0-5, 20, 7, 56-63.
+int attribute_dac_entry(int colour);
+inline constexpr std::int64_t frame_period_ns = 14268210;  // 70.086 Hz
+// The screen as shown through the DAC: 320x200 or 720x400, 0xRRGGBB each.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+RgbPicture render_screen(const Platform& pc);
+
+}  // namespace kelpo
