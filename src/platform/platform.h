@@ -116,6 +116,8 @@ void wait_next_frame(Platform& pc);
 
 // ---- Clock -------------------------------------------------------------
 std::uint32_t tick_count(Platform& pc);
+// The BIOS count for the host's local time of day: the window's start_tick.
+std::uint32_t tick_of_day_now();
 // Whole ticks since the program started (the trace's time base).
 std::uint64_t ticks_since_start(Platform& pc);
 void wait_ticks(Platform& pc, float n);
