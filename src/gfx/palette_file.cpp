@@ -1,0 +1,137 @@
+// The JASC-PAL palette file: each colour goes into the DAC as soon as it is read.
+#include "gfx/palette_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace kelpo {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal number at the start of a text, as BASIC's VAL reads it:
+// blanks skipped, an optional sign, digits with an optional fraction and
+// exponent; it ends at the first character that cannot continue it.
+// A text without a number is 0.
+double text_value(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+    ++at;
+  }
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::string number;
+  bool has_digits = false;
+  while (at < text.size() && is_digit(text[at])) {
+    number += text[at++];
+    has_digits = true;
+  }
+  if (at < text.size() && text[at] == '.') {
+    number += text[at++];
+    while (at < text.size() && is_digit(text[at])) {
+      number += text[at++];
+      has_digits = true;
+    }
+  }
+  if (!has_digits) {
+    return 0.0;
+  }
+  // An exponent counts only when digits follow its letter (and sign).
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E' || text[at] == 'd' || text[at] == 'D')) {
+    std::size_t exp_at = at + 1;
+    std::string exponent = "e";
+    if (exp_at < text.size() && (text[exp_at] == '+' || text[exp_at] == '-')) {
+      exponent += text[exp_at++];
+    }
+    if (exp_at < text.size() && is_digit(text[exp_at])) {
+      while (exp_at < text.size() && is_digit(text[exp_at])) {
+        exponent += text[exp_at++];
+      }
+      number += exponent;
+    }
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too small to hold is 0; too large has no low bits left to send.
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+// The low 8 bits of a whole number held in a double. Past 2^60 a double
+// is a multiple of 256, so only smaller values have any low bits.
+int low_byte(double whole) {
+  if (!std::isfinite(whole) || std::fabs(whole) >= 0x1p60) {
+    return 0;
+  }
+  return static_cast<int>(static_cast<std::int64_t>(whole) & 0xFF);
+}
+
+// One component of a colour line: the number rounded half to even, then
+// brought from the file's 0..255 to the DAC's 0..63, rounded again.
+int dac_component(const std::string& text) {
+  const double whole = std::nearbyint(text_value(text));
+  return low_byte(std::nearbyint(whole * 63.0 / 255.0));
+}
+
+// Takes the text up to and including the first space off the front of the
+// line. Without a space the taken text is empty and the line stays whole.
+std::string take_through_space(std::string& line) {
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) {
+    return {};
+  }
+  std::string taken = line.substr(0, space + 1);
+  line.erase(0, space + 1);
+  return taken;
+}
+
+std::string upper_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return text;
+}
+
+void read_colours(Platform& pc, int number) {
+  if (upper_case(read_field(pc, number)) != "JASC-PAL") {
+    return;
+  }
+  read_field(pc, number);  // the format's version
+  const int count = read_integer_field(pc, number);
+  for (int i = 0; i < count; ++i) {
+    std::string line = read_field(pc, number);
+    const int red = dac_component(take_through_space(line));
+    const int green = dac_component(take_through_space(line));
+    const int blue = dac_component(line);
+    // The DAC's index register is one byte: line 256 lands on entry 0 again.
+    dac_write(pc, i & 0xFF, red, green, blue);
+  }
+}
+
+}  // namespace
+
+void load_palette_file(Platform& pc, std::string name) {
+  if (name.find('.') == std::string::npos) {
+    name += ".pal";
+  }
+  const int number = lowest_free_file_number(pc);
+  open_text_file(pc, name, number);
+  try {
+    read_colours(pc, number);
+  } catch (...) {
+    close_file(pc, number);
+    throw;
+  }
+  close_file(pc, number);
+}
+
+}  // namespace kelpo

@@ -1,0 +1,90 @@
+// The 24 sprite images by role, and the loader of one image file.
+#include "gfx/sprite_set.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace kelpo {
+
+const std::array<SpriteRole, 24>& sprite_roles() {
+  // The start-up loading order; tile entries are addressed by number.
+  static const std::array<SpriteRole, 24> roles{{
+      {"merci.bsv", &SpriteSet::thanks_picture},
+      {"bravo.bsv", &SpriteSet::victory_picture},
+      {"titre.bsv", &SpriteSet::title_picture},
+      {"menu.bsv", &SpriteSet::menu_picture},
+      {"perdux.bsv", &SpriteSet::defeat_picture},
+      {"finx.bsv", &SpriteSet::end_picture},
+      {"decore.bsv", nullptr, 1},
+      {"decore2.bsv", nullptr, 2},
+      {"decore3.bsv", nullptr, 3},
+      {"decore4.bsv", nullptr, 4},
+      {"decore5.bsv", nullptr, 5},
+      {"decore6.bsv", nullptr, 6},
+      {"decore7.bsv", nullptr, 7},
+      {"decore8.bsv", nullptr, 8},
+      {"decore9.bsv", nullptr, 9},
+      {"rolim.bsv", &SpriteSet::hero_stand_left},
+      {"rolim2.bsv", &SpriteSet::hero_walk_left},
+      {"olim.bsv", &SpriteSet::hero_stand_right},
+      {"olim2.bsv", &SpriteSet::hero_walk_right},
+      {"tolim.bsv", &SpriteSet::hero_air_right},
+      {"tolim2.bsv", &SpriteSet::hero_air_left},
+      {"solim.bsv", &SpriteSet::hero_jump_right},
+      {"solim2.bsv", &SpriteSet::hero_jump_left},
+      {"select.bsv", &SpriteSet::menu_cursor},
+  }};
+  return roles;
+}
+
+Image& sprite_image(SpriteSet& set, const SpriteRole& role) {
+  if (role.image != nullptr) {
+    return set.*role.image;
+  }
+  return set.tile_images.at(static_cast<std::size_t>(role.tile));
+}
+
+namespace {
+
+constexpr std::size_t header_size = 7;
+
+[[noreturn]] void fail(Platform& pc, int number, const std::string& message, const std::string& name) {
+  close_file(pc, number);
+  throw GameError(message, name);
+}
+
+}  // namespace
+
+void load_image_file(Platform& pc, const std::string& name, Image& image) {
+  const int number = lowest_free_file_number(pc);
+  open_binary_file(pc, name, number);
+
+  std::vector<std::uint8_t> header;
+  if (read_bytes_at(pc, number, 1, header_size, header) < header_size) {
+    fail(pc, number, "Bad file mode", name);
+  }
+  // The kind byte and the origin segment:offset describe where the block
+  // was saved from; the block always goes into this role's own storage.
+  const std::size_t length = static_cast<std::size_t>(header[5] | header[6] << 8);
+
+  // The storage of a role is fixed: a longer block would spill into
+  // whatever lies after it, so refuse it before anything is written.
+  const std::size_t room = image.storage.size();
+  if (length > room) {
+    fail(pc, number,
+         "Image too large (" + std::to_string(length) + " bytes, room " + std::to_string(room) + " bytes)",
+         name);
+  }
+
+  std::vector<std::uint8_t> data;
+  const std::size_t present =
+      std::min({read_bytes_at(pc, number, 1 + header_size, length, data), data.size(), length});
+  std::copy_n(data.begin(), static_cast<std::ptrdiff_t>(present), image.storage.begin());
+  if (present < length) {
+    fail(pc, number, "Bad file mode", name);
+  }
+  close_file(pc, number);
+}
+
+}  // namespace kelpo
