@@ -23,6 +23,7 @@ struct Game {
   std::string current_key;
   int stage_number = 0;       // stage of this game, for the trace
   std::string last_hero_line;  // the trace's last "hero" line
+  std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
 };
 
 HeroContext hero_context(Game& game);
@@ -37,5 +38,10 @@ void stage_loop(Game& game);
 void defeat_screen(Game& game);
 void victory_sequence(Game& game);
 void picture_screen(Game& game);
+
+// Trace lines of the game's own events.
+void trace_stage(Game& game);
+void trace_hero(Game& game);
+void trace_defeat(Game& game);
 
 }  // namespace kelpo

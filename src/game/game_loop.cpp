@@ -1,0 +1,124 @@
+// One game: the stages of the stage file, one pass of the loop after the other.
+#include "game/game.h"
+
+namespace kelpo {
+
+namespace {
+
+constexpr const char* stage_file_name = "ind\\kelpo.stg";
+constexpr float finishing_column = 16.0F;
+
+void show_stage(Game& game) {
+  Platform& pc = game.pc;
+  draw_stage(pc, game.stage.map, game.sprites);
+  put_image(pc, game.hero.x, game.hero.y, game.sprites.hero_stand_right, DrawMode::Copy);
+}
+
+bool read_next_stage(Game& game) {
+  if (!read_stage(game.pc, game.stage, game.hero.x, game.hero.y)) {
+    return false;
+  }
+  ++game.stage_number;
+  return true;
+}
+
+void end_in_victory(Game& game) {
+  victory_sequence(game);
+  trace(game.pc, "game-over reason=victory");
+}
+
+void prepare_step(HeroState& hero, std::int16_t facing, std::int16_t step) {
+  hero.facing = facing;
+  if (hero.landing == 0) {
+    hero.move_x = step;
+  }
+  if (hero.landing == 1) {
+    // Still on the whole column of a fall: the step lands on the next one.
+    hero.move_x = static_cast<std::int16_t>(2 * step);
+    hero.landing = 0;
+  }
+}
+
+}  // namespace
+
+HeroContext hero_context(Game& game) {
+  return HeroContext{game.pc, game.sprites, game.stage.map, game.hero, game.current_key};
+}
+
+void start_game(Game& game) {
+  Platform& pc = game.pc;
+  clear_screen(pc);
+  open_text_file(pc, stage_file_name, stage_file_number);
+  read_stage_header(pc, game.stage);
+  game.stage_number = 0;
+  if (!read_next_stage(game)) {
+    end_in_victory(game);
+    return;
+  }
+  show_stage(game);
+  fade_in(pc, game.saved_palette);
+  trace_stage(game);
+  stage_loop(game);
+}
+
+void stage_loop(Game& game) {
+  Platform& pc = game.pc;
+  HeroState& hero = game.hero;
+  HeroContext ctx = hero_context(game);
+  const std::string& key = game.current_key;
+
+  // Each stage change and each defeat comes back here: one more turn, no deeper call.
+  for (;;) {
+    // So that the first pass never finishes the stage, even from a start at x = 300.
+    hero.column = 0.0F;
+    hero.row = 0.0F;
+    for (;;) {
+      ++game.passes;
+      game.current_key = read_key(pc);
+
+      // The column is the one the last pass's fall_test left.
+      if (hero.column == finishing_column) {
+        clear_screen(pc);
+        if (!read_next_stage(game)) {
+          end_in_victory(game);
+          return;
+        }
+        show_stage(game);
+        trace_stage(game);
+        break;
+      }
+
+      // The moves re-read the key: each test sees the key of that moment.
+      if (key == right_key_string && hero.x < 300) {
+        prepare_step(hero, 1, 10);
+        probe_right(hero, game.stage.map);
+        walk_right(ctx);
+      }
+      if (key == left_key_string && hero.x > 0) {
+        prepare_step(hero, 2, -10);
+        probe_left(hero, game.stage.map);
+        walk_left(ctx);
+      }
+      if (key == up_key_string && hero.x < 300 && hero.airborne == 0) {
+        jump(ctx);
+      }
+
+      if (fall_test(ctx)) {
+        defeat_screen(game);
+        break;
+      }
+      trace_hero(game);
+
+      if (key == escape_key_string) {
+        fade_out(pc, game.saved_palette);
+        clear_screen(pc);
+        close_file(pc, stage_file_number);
+        fade_in(pc, game.saved_palette);
+        trace(pc, "game-over reason=esc");
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace kelpo

@@ -1,0 +1,31 @@
+// The trace lines of the game's own events, for tests and replays.
+#include <string>
+
+#include "game/game.h"
+
+namespace kelpo {
+
+void trace_stage(Game& game) {
+  trace(game.pc, "stage n=" + std::to_string(game.stage_number) + " x=" + std::to_string(game.hero.x) +
+                     " y=" + std::to_string(game.hero.y));
+  // The first pass of a stage always reports the hero.
+  game.last_hero_line.clear();
+}
+
+void trace_defeat(Game& game) {
+  trace(game.pc, "defeat");
+  game.last_hero_line.clear();
+}
+
+void trace_hero(Game& game) {
+  const HeroState& hero = game.hero;
+  std::string line = "hero x=" + std::to_string(hero.x) + " y=" + std::to_string(hero.y) +
+                     " facing=" + std::to_string(hero.facing) + " airborne=" + std::to_string(hero.airborne) +
+                     " landing=" + std::to_string(hero.landing);
+  if (line != game.last_hero_line) {
+    trace(game.pc, line);
+    game.last_hero_line = std::move(line);
+  }
+}
+
+}  // namespace kelpo

@@ -1,0 +1,104 @@
+// The program's entry: the intro screen on the text screen, the sprite set,
+// then graphics mode with the game's palette.
+#include <string>
+#include <string_view>
+
+#include "game/game.h"
+#include "gfx/palette_file.h"
+
+namespace kelpo {
+
+namespace {
+
+constexpr std::string_view title_text = "Tromblevix Super kelpo";
+constexpr std::string_view loading_message = "Chargement des sprites...";
+constexpr std::string_view image_directory = "tiles\\";
+constexpr std::string_view palette_file = "palettes\\kelpo.pal";
+
+// The credits box's own texts, in code page 437 (130 is an e acute).
+constexpr std::string_view credit_text = "Un jeu de plateforme en 16 x 10 cases";
+constexpr std::string_view year_text = "(c) 2026 l'\x82quipe kelpo";
+constexpr std::string_view address_label = "Retrouvez-nous sur :";
+constexpr std::string_view web_address = "kelpo.example.org";
+
+constexpr int box_interior = 65;    // columns 8 to 72
+constexpr int address_field = 34;   // inside the small frame, columns 23 to 56
+
+constexpr char top_left = '\xda';
+constexpr char top_right = '\xbf';
+constexpr char bottom_left = '\xc0';
+constexpr char bottom_right = '\xd9';
+constexpr char horizontal = '\xc4';
+constexpr char vertical = '\xb3';
+
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+// A field of a fixed width: the lead spaces, the text, spaces to fill.
+// A text too long for its field is cut rather than pushing the frame out.
+std::string field(int lead, std::string_view text, int width) {
+  std::string cell = spaces(lead);
+  cell += text;
+  cell.resize(static_cast<std::size_t>(width), ' ');
+  return cell;
+}
+
+std::string framed(const std::string& interior, int trailing_spaces) {
+  return spaces(6) + vertical + interior + vertical + spaces(trailing_spaces);
+}
+
+std::string small_frame_edge() { return spaces(14) + "+" + std::string(address_field, '-') + "+" + spaces(15); }
+
+void print_credits_box(Platform& pc) {
+  const std::string horizontal_line(box_interior, horizontal);
+  print_text(pc, spaces(6) + top_left + horizontal_line + top_right + spaces(4), true);
+  print_text(pc, framed(field(1, credit_text, box_interior), 5), true);
+  print_text(pc, framed(field(1, year_text, box_interior), 5), true);
+  print_text(pc, framed(spaces(box_interior), 5), true);
+  print_text(pc, framed(field(1, address_label, box_interior), 0), true);
+  print_text(pc, framed(small_frame_edge(), 0), true);
+  print_text(pc, framed(spaces(14) + "-" + field(2, web_address, address_field) + "-" + spaces(15), 0), true);
+  print_text(pc, framed(small_frame_edge(), 0), true);
+  print_text(pc, framed(spaces(box_interior), 0), true);
+  print_text(pc, spaces(6) + bottom_left + horizontal_line + bottom_right + spaces(5), true);
+}
+
+}  // namespace
+
+void start_up(Game& game) {
+  Platform& pc = game.pc;
+
+  // DOS leaves the 80x25 text screen: the intro takes it as it finds it.
+  trace(pc, "screen mode=text");
+  clear_screen(pc);
+  set_text_colour(pc, 15, 4);
+  set_cursor(pc, 1, 1);
+  print_text(pc, spaces(29), false);
+  print_text(pc, title_text, false);
+  print_text(pc, spaces(29), true);
+  set_text_colour(pc, 15, 0);
+  print_text(pc, loading_message, true);
+
+  for (const SpriteRole& role : sprite_roles()) {
+    load_image_file(pc, std::string(image_directory) + role.file, sprite_image(game.sprites, role));
+  }
+
+  print_text(pc, "", true);
+  print_text(pc, "", true);
+  print_credits_box(pc);
+
+  while (read_key(pc) != enter_key_string) {
+  }
+
+  fade_out(pc, game.saved_palette);
+  set_screen_mode(pc, ScreenMode::Graphics320x200);
+  trace(pc, "screen mode=graphics");
+  clear_screen(pc);
+  load_palette_file(pc, std::string(palette_file));
+}
+
+void run_program(Game& game) {
+  start_up(game);
+  run_menu(game);
+}
+
+}  // namespace kelpo

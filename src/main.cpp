@@ -1,0 +1,276 @@
+// kelpo: the command line, the choice of backend, the run and its error report.
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/backend_headless.h"
+#include "platform/platform.h"
+#ifdef KELPO_HAVE_SDL
+#include "platform/backend_sdl.h"
+#endif
+
+namespace {
+
+using namespace kelpo;
+
+constexpr std::string_view usage_text =
+    "Usage:\n"
+    "  kelpo [--data DIR] [--fullscreen] [--scale N] [--record FILE]\n"
+    "  kelpo --headless [--data DIR] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
+    "                   [--start-tick N] [--until TICKS]\n"
+    "\n"
+    "Tromblevix Super kelpo, a small platform game.\n"
+    "\n"
+    "  --data DIR        read the game's files from DIR (default: the current directory)\n"
+    "  --fullscreen      start in fullscreen\n"
+    "  --scale N         window size as N times 320x240\n"
+    "  --record FILE     write the keys played as a script that replays the game\n"
+    "  --headless        run without a window, on a virtual clock, as fast as possible\n"
+    "  --script FILE     keys and screen shots for the headless run\n"
+    "  --trace FILE|-    write the game's events to FILE (- for standard output)\n"
+    "  --shots DIR       where the script's shots are written (default: .)\n"
+    "  --start-tick N    the clock's count at the start (default: 0)\n"
+    "  --until TICKS     end the headless run after that many ticks\n"
+    "  --help            show this help\n";
+
+// A bad command line: one line on stderr, status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  std::filesystem::path data = ".";
+  bool fullscreen = false;
+  int scale = 0;
+  std::optional<std::string> record;
+  std::optional<std::string> script;
+  std::optional<std::string> trace;
+  std::optional<std::string> shots;
+  std::optional<std::uint32_t> start_tick;
+  std::optional<double> until;
+};
+
+template <typename Number>
+Number parse_number(std::string_view option, std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc{} || stop != end) {
+    throw UsageError("bad number for " + std::string(option) + ": '" + std::string(text) + "'");
+  }
+  return value;
+}
+
+Options parse_options(const std::vector<std::string_view>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= args.size()) {
+        throw UsageError(std::string(arg) + " needs a value");
+      }
+      return args[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--data") {
+      options.data = std::string(value());
+    } else if (arg == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (arg == "--scale") {
+      options.scale = parse_number<int>(arg, value());
+      if (options.scale < 1 || options.scale > 16) {
+        throw UsageError("--scale must be from 1 to 16");
+      }
+    } else if (arg == "--record") {
+      options.record = std::string(value());
+    } else if (arg == "--script") {
+      options.script = std::string(value());
+    } else if (arg == "--trace") {
+      options.trace = std::string(value());
+    } else if (arg == "--shots") {
+      options.shots = std::string(value());
+    } else if (arg == "--start-tick") {
+      const auto tick = parse_number<std::uint32_t>(arg, value());
+      if (tick >= ticks_per_day) {
+        throw UsageError("--start-tick must be below " + std::to_string(ticks_per_day));
+      }
+      options.start_tick = tick;
+    } else if (arg == "--until") {
+      const auto ticks = parse_number<double>(arg, value());
+      if (!(ticks >= 0.0)) {
+        throw UsageError("--until must not be negative");
+      }
+      options.until = ticks;
+    } else {
+      throw UsageError("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  if (options.help) {
+    return options;
+  }
+  if (options.headless) {
+    if (options.fullscreen || options.scale != 0) {
+      throw UsageError("--fullscreen and --scale are for the window, not --headless");
+    }
+  } else {
+    for (const auto& [given, name] : {std::pair{options.script.has_value(), "--script"},
+                                      std::pair{options.trace.has_value(), "--trace"},
+                                      std::pair{options.shots.has_value(), "--shots"},
+                                      std::pair{options.start_tick.has_value(), "--start-tick"},
+                                      std::pair{options.until.has_value(), "--until"}}) {
+      if (given) {
+        throw UsageError(std::string(name) + " needs --headless");
+      }
+    }
+  }
+  return options;
+}
+
+std::vector<ScriptEvent> load_script(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw UsageError("cannot read script '" + file + "'");
+  }
+  return parse_script(in, file);
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Runs the game on a ready backend until the program ends; the exit status.
+int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
+         std::uint32_t start_tick) {
+  auto pc = std::make_unique<Platform>(backend);
+  pc->files.root = options.data;
+  pc->start_tick = start_tick;
+  pc->trace_out = trace_out;
+  pc->record_out = record_out;
+  auto game = std::make_unique<Game>(*pc);
+  try {
+    try {
+      run_program(*game);
+    } catch (const GameError& error) {
+      trace(*pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file));
+      show_error_report(*pc, error);
+      std::cerr << "kelpo: " << error.message;
+      if (!error.file.empty()) {
+        std::cerr << ": " << error.file;
+      }
+      std::cerr << '\n';
+      try {
+        backend.error_pause(*pc);
+      } catch (const ProgramEnd&) {
+        // Closing the window during the pause still ends in failure.
+      }
+      close_all_files(*pc);
+      return 1;
+    }
+  } catch (const ProgramEnd& end) {
+    // The menu's quit, the window closed, the script done or --until reached.
+    close_all_files(*pc);
+    return end.status;
+  }
+}
+
+int run(const Options& options) {
+  std::ofstream trace_file;
+  std::ostream* trace_out = nullptr;
+  if (options.trace) {
+    if (*options.trace == "-") {
+      trace_out = &std::cout;
+    } else {
+      trace_file.open(*options.trace, std::ios::binary);
+      if (!trace_file) {
+        throw UsageError("cannot write trace '" + *options.trace + "'");
+      }
+      trace_out = &trace_file;
+    }
+  }
+  std::ofstream record_file;
+  if (options.record) {
+    record_file.open(*options.record, std::ios::binary);
+    if (!record_file) {
+      throw UsageError("cannot write recording '" + *options.record + "'");
+    }
+  }
+  std::ostream* record_out = options.record ? &record_file : nullptr;
+
+  int status = 0;
+  if (options.headless) {
+    HeadlessOptions headless;
+    if (options.script) {
+      headless.script = load_script(*options.script);
+    }
+    if (options.shots) {
+      headless.shots_dir = *options.shots;
+    }
+    headless.until_ticks = options.until;
+    HeadlessBackend backend{std::move(headless)};
+    status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0));
+  } else {
+#ifdef KELPO_HAVE_SDL
+    std::unique_ptr<Backend> backend;
+    try {
+      backend = make_window_backend(WindowOptions{options.fullscreen, options.scale, "."});
+    } catch (const std::runtime_error& error) {
+      std::cerr << "kelpo: cannot open a window: " << error.what() << '\n';
+      return 1;
+    }
+    status = play(*backend, options, trace_out, record_out, tick_of_day_now());
+#else
+    throw UsageError("this build has no window: use --headless");
+#endif
+  }
+  if (trace_out != nullptr) {
+    trace_out->flush();
+  }
+  record_file.flush();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  try {
+    const Options options = parse_options(args);
+    if (options.help) {
+      std::cout << usage_text;
+      return 0;
+    }
+    return run(options);
+  } catch (const UsageError& error) {
+    std::cerr << "kelpo: " << error.what() << " (kelpo --help shows the usage)\n";
+    return 2;
+  } catch (const ScriptError& error) {
+    std::cerr << "kelpo: " << error.what() << '\n';
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "kelpo: " << error.what() << '\n';
+    return 1;
+  }
+}
