@@ -38,6 +38,14 @@ struct BelowProbe {
   bool whole_column = false;  // he was on a whole column
 };
 
+inline constexpr std::int16_t hero_leftmost_x = 0;
+inline constexpr std::int16_t hero_rightmost_x = 300;
+
+// column := x / 20 + 1, row := y / 20 + 1, as single-precision reals.
+void locate_hero(HeroState& hero);
+// The part of a sideways move of step pixels from x that keeps x within 0..300.
+std::int16_t step_on_screen(std::int16_t x, std::int16_t step);
+
 void probe_right(HeroState& hero, const StageMap& map);
 void probe_left(HeroState& hero, const StageMap& map);
 void probe_above(HeroState& hero, const StageMap& map);

@@ -1,0 +1,95 @@
+// The stage file: a preamble, the "NSTG" header, then for each stage its
+// "[ STG" line, its "KELPOX" and "KELPOY" start lines and ten grid lines.
+#include <cmath>
+
+#include "stage/stage.h"
+
+namespace kelpo {
+
+namespace {
+
+constexpr std::string_view header_key = "NSTG";
+constexpr std::string_view stage_key = "[ STG";
+constexpr std::string_view start_x_key = "KELPOX";
+constexpr std::string_view start_y_key = "KELPOY";
+// The number of a start line begins after the key and one separator.
+constexpr std::size_t start_number_position = 8;
+
+// A line shorter than the key never begins with it; case counts.
+bool begins_with(const std::string& line, std::string_view key) {
+  return line.size() >= key.size() && std::string_view(line).substr(0, key.size()) == key;
+}
+
+std::string stage_file_name(const Platform& pc) {
+  const auto it = pc.files.open.find(stage_file_number);
+  return it == pc.files.open.end() ? std::string() : it->second.name;
+}
+
+double rounded_value(std::string_view text) { return std::nearbyint(basic_val(text)); }
+
+bool fits_16_bits(double value) { return value >= -32768.0 && value <= 32767.0; }
+
+// Reads up to the next line that begins with key. The file ending on the way
+// means a stage broken off before its grid: a failure, not a quiet end.
+void search_start_line(Platform& pc, Stage& stage, std::string_view key) {
+  while (!begins_with(stage.stage_line, key)) {
+    stage.stage_line = read_line(pc, stage_file_number);
+    if (end_of_file(pc, stage_file_number)) throw GameError("Input past end of file", stage_file_name(pc));
+  }
+}
+
+// The number from character 8 on. A line of the key alone would take that
+// text with a negative length, which BASIC refused.
+std::int16_t start_value(const Platform& pc, const std::string& line) {
+  if (line.size() < start_number_position - 1) throw GameError("Illegal function call", stage_file_name(pc));
+  const std::string_view rest =
+      line.size() < start_number_position ? std::string_view() : std::string_view(line).substr(start_number_position - 1);
+  const double value = rounded_value(rest);
+  if (!fits_16_bits(value)) throw GameError("Overflow", stage_file_name(pc));
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+std::int16_t text_value(std::string_view text) {
+  const double value = rounded_value(text);
+  if (!fits_16_bits(value)) throw GameError("Overflow", "");
+  return static_cast<std::int16_t>(value);
+}
+
+void read_stage_header(Platform& pc, Stage& stage) {
+  // No end-of-file test: a file without a header runs into the end and stops there.
+  while (!begins_with(stage.stage_line, header_key)) stage.stage_line = read_line(pc, stage_file_number);
+}
+
+bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y) {
+  // The line in hand is tested first, then a line is read and the end checked:
+  // so a stage line that is the file's last line is no stage at all.
+  while (!begins_with(stage.stage_line, stage_key)) {
+    stage.stage_line = read_line(pc, stage_file_number);
+    if (end_of_file(pc, stage_file_number)) return false;
+  }
+
+  search_start_line(pc, stage, start_x_key);
+  stage.start_x = start_value(pc, stage.stage_line);
+  search_start_line(pc, stage, start_y_key);
+  stage.start_y = start_value(pc, stage.stage_line);
+  x = stage.start_x;
+  y = stage.start_y;
+
+  // The ten lines right after the start y line are the grid, border first.
+  int n = 0;
+  for (int row = 1; row <= stage_rows; ++row) {
+    stage.stage_line = read_line(pc, stage_file_number);
+    for (int k = 1; k <= stage_columns; ++k) {
+      ++n;
+      const auto position = static_cast<std::size_t>(k);  // character k + 1, counted from 1
+      const std::string_view cell =
+          position < stage.stage_line.size() ? std::string_view(stage.stage_line).substr(position, 1) : std::string_view();
+      stage.map[n] = text_value(cell);
+    }
+  }
+  return true;
+}
+
+}  // namespace kelpo
