@@ -48,16 +48,14 @@ class HeadlessBackend : public Backend {
   void keyboard_read(Platform& pc, std::uint64_t n) override;
 
  private:
-  void apply(Platform& pc, const ScriptEvent& event);
+  void apply(Platform& pc, std::size_t index);
   bool script_done() const;
   HeadlessOptions options_;
   std::int64_t now_ = 0;
-  std::vector<bool> done_;  // per event
+  std::vector<bool> done_;          // per script line
+  std::size_t applied_ = 0;
+  std::vector<std::size_t> timed_;  // the timed lines in time order
   std::size_t next_timed_ = 0;
 };
-
-// Time of a tick count since the start, in nanoseconds (the first instant at
-// which ticks_since_start has reached it).
-std::int64_t tick_time_ns(double ticks);
 
 }  // namespace kelpo

@@ -120,6 +120,8 @@ std::uint32_t tick_count(Platform& pc);
 std::uint32_t tick_of_day_now();
 // Whole ticks since the program started (the trace's time base).
 std::uint64_t ticks_since_start(Platform& pc);
+// The first instant (ns since the start) at which that many ticks have passed.
+std::int64_t tick_time_ns(double ticks);
 void wait_ticks(Platform& pc, float n);
 void flush_keys(Platform& pc);
 
@@ -140,6 +142,9 @@ std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::
                           std::vector<std::uint8_t>& out);
 void close_file(Platform& pc, int number);
 void close_all_files(Platform& pc);
+// The number a text starts with, after blanks (sign, digits, fraction,
+// exponent), as BASIC's VAL read it; 0 when it starts with none.
+double basic_val(std::string_view text);
 // The host path a DOS name stands for, or the error opening it would give.
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name);
 

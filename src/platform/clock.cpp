@@ -1,0 +1,96 @@
+// The BIOS tick counter, the VGA frame clock, and the delays built on them.
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace kelpo {
+
+namespace {
+
+__extension__ using Int128 = __int128;
+
+// The PIT runs at 1,193,182 Hz and the BIOS counts every 65,536th period.
+constexpr std::int64_t pit_hz = 1193182;
+constexpr std::int64_t pit_divisor = 65536;
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+constexpr std::int64_t retrace_ns = 64'000;  // the retrace bit is set at the end of each frame
+
+std::uint64_t ticks_at(std::int64_t ns) {
+  if (ns <= 0) return 0;
+  return static_cast<std::uint64_t>(Int128{ns} * pit_hz / (Int128{pit_divisor} * ns_per_second));
+}
+
+std::int64_t next_tick_time(Platform& pc) { return tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1)); }
+
+std::int64_t next_frame_time(std::int64_t now) { return (now / frame_period_ns + 1) * frame_period_ns; }
+
+}  // namespace
+
+std::int64_t tick_time_ns(double ticks) {
+  if (ticks <= 0.0) return 0;
+  const double whole = std::floor(ticks);
+  // Exact for whole counts, so that a wait for tick k lands on tick k.
+  const Int128 numerator = static_cast<Int128>(whole) * pit_divisor * ns_per_second;
+  auto ns = static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
+  if (ticks > whole) {
+    ns += static_cast<std::int64_t>(
+        std::ceil((ticks - whole) * static_cast<double>(pit_divisor) * static_cast<double>(ns_per_second) /
+                  static_cast<double>(pit_hz)));
+  }
+  return ns;
+}
+
+std::uint64_t ticks_since_start(Platform& pc) { return ticks_at(pc.host.now_ns()); }
+
+std::uint32_t tick_count(Platform& pc) {
+  pc.host.pump(pc);
+  return static_cast<std::uint32_t>((pc.start_tick + ticks_since_start(pc)) % ticks_per_day);
+}
+
+std::uint32_t tick_of_day_now() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto seconds = static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+  return static_cast<std::uint32_t>(ticks_at(seconds * ns_per_second) % ticks_per_day);
+}
+
+void wait_ticks(Platform& pc, float n) {
+  const std::uint32_t start = tick_count(pc);
+  std::uint32_t now = start;
+  for (;;) {
+    // Modulo the day, so a wait across midnight counts the same increments.
+    const std::uint32_t elapsed = (now + ticks_per_day - start) % ticks_per_day;
+    if (static_cast<double>(elapsed) >= static_cast<double>(n)) return;
+    pc.host.idle_until(pc, next_tick_time(pc), IdleReason::Tick);
+    now = tick_count(pc);
+  }
+}
+
+void flush_keys(Platform& pc) {
+  for (int i = 0; i < 14; ++i) read_key(pc);
+}
+
+void wait_retrace_over(Platform& pc) {
+  for (;;) {
+    pc.host.pump(pc);
+    const std::int64_t now = pc.host.now_ns();
+    const std::int64_t frame_end = next_frame_time(now);
+    if (now < frame_end - retrace_ns) return;
+    pc.host.idle_until(pc, frame_end, IdleReason::Frame);
+  }
+}
+
+void wait_next_frame(Platform& pc) {
+  const std::int64_t frame_start = next_frame_time(pc.host.now_ns());
+  while (pc.host.now_ns() < frame_start) {
+    pc.host.idle_until(pc, frame_start, IdleReason::Frame);
+    pc.host.pump(pc);
+  }
+}
+
+}  // namespace kelpo

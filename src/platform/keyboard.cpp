@@ -1,0 +1,163 @@
+// The BIOS keyboard buffer: keys enter on key down and by typematic repeat,
+// the program takes them out with read_key and friends.
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace kelpo {
+
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  Key key;
+};
+
+constexpr NamedKey named_keys[] = {
+    {"enter", key_enter}, {"esc", key_escape}, {"up", key_up},       {"down", key_down},
+    {"left", key_left},   {"right", key_right}, {"space", key_space},
+};
+
+std::optional<int> number_after(std::string_view text, std::string_view prefix) {
+  if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return std::nullopt;
+  int value = 0;
+  const auto digits = text.substr(prefix.size());
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size() || value < 0 || value > 255) return std::nullopt;
+  return value;
+}
+
+void record_key(Platform& pc, Key key) {
+  if (pc.record_out == nullptr) return;
+  // A key that arrives while a blocking read waits belongs to that read;
+  // otherwise the next read is the first to see it.
+  const std::uint64_t read = pc.in_blocking_read ? pc.keyboard_reads : pc.keyboard_reads + 1;
+  *pc.record_out << '@' << read << " key " << key_name(key) << '\n';
+  pc.record_out->flush();
+}
+
+void enter_key(Platform& pc, Key key) {
+  ++pc.keyboard.presses;
+  if (pc.keyboard.buffer.size() >= key_buffer_size) return;  // the BIOS beeps and drops it
+  pc.keyboard.buffer.push_back(key);
+  record_key(pc, key);
+}
+
+// Typematic repeat of the key held last, computed from the time it went down.
+void update_repeat(Platform& pc) {
+  Keyboard& kb = pc.keyboard;
+  if (!kb.repeating) return;
+  const std::int64_t now = pc.host.now_ns();
+  while (kb.next_repeat_ns <= now) {
+    enter_key(pc, *kb.repeating);
+    kb.next_repeat_ns += repeat_period_ns;
+  }
+}
+
+// What every keyboard read does first: count itself, let the backend and
+// the repeat deliver what is due. Keys delivered here are seen by this read;
+// for a blocking read, so are those that come while it waits.
+void begin_read(Platform& pc, bool blocking) {
+  ++pc.keyboard_reads;
+  pc.in_blocking_read = true;
+  pc.host.keyboard_read(pc, pc.keyboard_reads);
+  pc.host.pump(pc);
+  update_repeat(pc);
+  pc.in_blocking_read = blocking;
+}
+
+void idle_on_keyboard(Platform& pc) {
+  const std::int64_t now = pc.host.now_ns();
+  const std::int64_t next_tick = tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1));
+  const std::int64_t next_frame = (now / frame_period_ns + 1) * frame_period_ns;
+  pc.host.idle_until(pc, std::min({now + 1'000'000, next_tick, next_frame}), IdleReason::Keyboard);
+  pc.host.pump(pc);
+  update_repeat(pc);
+}
+
+}  // namespace
+
+std::string key_string(Key key) {
+  if (key.ascii != 0) return std::string(1, static_cast<char>(key.ascii));
+  return std::string{'\0', static_cast<char>(key.scan)};
+}
+
+std::optional<Key> key_from_name(std::string_view name) {
+  for (const auto& named : named_keys) {
+    if (name == named.name) return named.key;
+  }
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return Key{static_cast<std::uint8_t>(name[0]), 0};
+  if (auto code = number_after(name, "chr:"); code && *code != 0) return Key{static_cast<std::uint8_t>(*code), 0};
+  if (auto code = number_after(name, "scan:")) return Key{0, static_cast<std::uint8_t>(*code)};
+  return std::nullopt;
+}
+
+std::string key_name(Key key) {
+  for (const auto& named : named_keys) {
+    if (key_string(key) == key_string(named.key)) return std::string(named.name);
+  }
+  if (key.ascii > ' ' && key.ascii < 127 && key.ascii != '#') return std::string(1, static_cast<char>(key.ascii));
+  if (key.ascii != 0) return "chr:" + std::to_string(key.ascii);
+  return "scan:" + std::to_string(key.scan);
+}
+
+void press_key(Platform& pc, Key key) {
+  Keyboard& kb = pc.keyboard;
+  // Host auto-repeat arrives as further downs of a held key: the repeat is ours.
+  if (std::find(kb.held.begin(), kb.held.end(), key) != kb.held.end()) return;
+  update_repeat(pc);
+  kb.held.push_back(key);
+  enter_key(pc, key);
+  kb.repeating = key;
+  kb.next_repeat_ns = pc.host.now_ns() + repeat_delay_ns;
+}
+
+void release_key(Platform& pc, Key key) {
+  Keyboard& kb = pc.keyboard;
+  update_repeat(pc);
+  kb.held.erase(std::remove(kb.held.begin(), kb.held.end(), key), kb.held.end());
+  if (kb.repeating == key) kb.repeating.reset();
+}
+
+void type_key(Platform& pc, Key key) {
+  update_repeat(pc);
+  // A new key stops the typematic repeat of the one held before, as on a PC.
+  pc.keyboard.repeating.reset();
+  enter_key(pc, key);
+}
+
+std::string read_key(Platform& pc) {
+  begin_read(pc, false);
+  Keyboard& kb = pc.keyboard;
+  if (!kb.buffer.empty()) {
+    const Key key = kb.buffer.front();
+    kb.buffer.pop_front();
+    pc.last_read_empty = false;
+    return key_string(key);
+  }
+  // A single empty read returns at once, so the moves keep their timing; a
+  // loop of them must not spin, so the second one in a tick yields.
+  if (pc.last_read_empty && pc.last_empty_read_tick == ticks_since_start(pc)) idle_on_keyboard(pc);
+  pc.last_read_empty = true;
+  pc.last_empty_read_tick = ticks_since_start(pc);
+  return {};
+}
+
+void wait_key_press(Platform& pc) {
+  const std::uint64_t before = pc.keyboard.presses;
+  begin_read(pc, true);
+  while (pc.keyboard.presses == before) idle_on_keyboard(pc);
+  pc.in_blocking_read = false;
+}
+
+void wait_key_char(Platform& pc) {
+  begin_read(pc, true);
+  while (pc.keyboard.buffer.empty()) idle_on_keyboard(pc);
+  pc.keyboard.buffer.pop_front();
+  pc.in_blocking_read = false;
+}
+
+}  // namespace kelpo

@@ -1,0 +1,173 @@
+// The two screens, the palette registers and the end of the program.
+#include <algorithm>
+#include <ostream>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace kelpo {
+
+Platform::Platform(Backend& host_backend) : host(host_backend), dac(power_on_palette(ScreenMode::Text80x25)) {
+  text.cells.fill(TextCell{});
+}
+
+std::array<Rgb, 256> power_on_palette(ScreenMode mode) {
+  std::array<Rgb, 256> palette{};
+  auto c = [](int v) { return static_cast<std::uint8_t>(v); };
+  if (mode == ScreenMode::Text80x25) {
+    // The 64 EGA colours: bits are b g r B G R (low bits at 2/3 intensity).
+    for (int i = 0; i < 64; ++i) {
+      palette[i] = Rgb{c(((i >> 2) & 1) * 42 + ((i >> 5) & 1) * 21), c(((i >> 1) & 1) * 42 + ((i >> 4) & 1) * 21),
+                       c((i & 1) * 42 + ((i >> 3) & 1) * 21)};
+    }
+    return palette;
+  }
+  static constexpr std::uint8_t cga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                              {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                              {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                              {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  for (int i = 0; i < 16; ++i) palette[i] = Rgb{cga[i][0], cga[i][1], cga[i][2]};
+  static constexpr std::uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) palette[16 + i] = Rgb{greys[i], greys[i], greys[i]};
+  // Then 24 hues round the colour wheel, for 3 intensities x 3 saturations.
+  static constexpr std::uint8_t levels[3][3][5] = {
+      {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}},
+      {{0, 7, 14, 21, 28}, {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28}},
+      {{0, 4, 8, 12, 16}, {8, 10, 12, 14, 16}, {11, 12, 13, 15, 16}},
+  };
+  int index = 32;
+  for (const auto& intensity : levels) {
+    for (const auto& l : intensity) {
+      for (int hue = 0; hue < 24; ++hue) {
+        // Each component rises, holds and falls over the wheel in steps of one level.
+        auto ramp = [&](int start) {
+          const int h = (hue - start + 24) % 24;
+          if (h < 4) return l[h];
+          if (h < 12) return l[4];
+          if (h < 16) return l[4 - (h - 12)];
+          return l[0];
+        };
+        palette[index++] = Rgb{ramp(0), ramp(8), ramp(16)};
+      }
+    }
+  }
+  return palette;
+}
+
+int attribute_dac_entry(int colour) {
+  static constexpr int map[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  return map[colour & 15];
+}
+
+void set_screen_mode(Platform& pc, ScreenMode mode) {
+  pc.mode = mode;
+  pc.dac = power_on_palette(mode);
+  pc.text.attribute = 0x07;
+  clear_screen(pc);
+}
+
+void set_text_size(Platform& pc, int /*columns*/, int /*rows*/) {
+  // Only 80 x 25 exists here; WIDTH clears the screen as it did.
+  clear_screen(pc);
+}
+
+void clear_screen(Platform& pc) {
+  if (pc.mode == ScreenMode::Graphics320x200) {
+    pc.framebuffer.fill(0);
+  }
+  // The text page is kept cleared in graphics mode too, so that a return to
+  // text finds it blank.
+  pc.text.cells.fill(TextCell{' ', pc.text.attribute});
+  pc.text.cursor_row = 1;
+  pc.text.cursor_column = 1;
+  pc.text.wrap_pending = false;
+}
+
+void set_text_colour(Platform& pc, int foreground) {
+  pc.text.attribute = static_cast<std::uint8_t>((pc.text.attribute & 0x70) | (foreground & 0x0F));
+}
+
+void set_text_colour(Platform& pc, int foreground, int background) {
+  pc.text.attribute = static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+}
+
+void set_cursor(Platform& pc, int row, int column) {
+  pc.text.cursor_row = std::clamp(row, 1, text_rows);
+  pc.text.cursor_column = std::clamp(column, 1, text_columns);
+  pc.text.wrap_pending = false;
+}
+
+namespace {
+
+void new_line(TextScreen& text) {
+  text.cursor_column = 1;
+  text.wrap_pending = false;
+  if (text.cursor_row < text_rows) {
+    ++text.cursor_row;
+    return;
+  }
+  // Scroll the page up one row; the new bottom row takes the current colours.
+  std::copy(text.cells.begin() + text_columns, text.cells.end(), text.cells.begin());
+  std::fill(text.cells.end() - text_columns, text.cells.end(), TextCell{' ', text.attribute});
+}
+
+}  // namespace
+
+void print_text(Platform& pc, std::string_view text, bool end_line) {
+  TextScreen& screen = pc.text;
+  for (const char ch : text) {
+    // The wrap after column 80 waits for the next character, so a full row
+    // followed by a line end leaves no empty row.
+    if (screen.wrap_pending) new_line(screen);
+    const auto index = static_cast<std::size_t>((screen.cursor_row - 1) * text_columns + (screen.cursor_column - 1));
+    screen.cells[index] = TextCell{static_cast<std::uint8_t>(ch), screen.attribute};
+    if (screen.cursor_column == text_columns) {
+      screen.wrap_pending = true;
+    } else {
+      ++screen.cursor_column;
+    }
+  }
+  if (end_line) new_line(screen);
+}
+
+void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
+  const int w = image.width();
+  const int h = image.height();
+  if (w < 1 || h < 1 || x < 0 || y < 0 || x + w - 1 > screen_width - 1 || y + h - 1 > screen_height - 1) {
+    throw GameError("Illegal function call", "");
+  }
+  if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
+  for (int j = 0; j < h; ++j) {
+    std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>((y + j) * screen_width + x)];
+    for (int i = 0; i < w; ++i) {
+      const std::uint8_t p = image.pixel(i, j);
+      row[i] = mode == DrawMode::Copy ? p : static_cast<std::uint8_t>(row[i] ^ p);
+    }
+  }
+}
+
+void set_pixel(Platform& pc, int x, int y, std::uint8_t colour) {
+  if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+  pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)] = colour;
+}
+
+Rgb dac_read(Platform& pc, int index) { return pc.dac[static_cast<std::size_t>(index & 0xFF)]; }
+
+void dac_write(Platform& pc, int index, int red, int green, int blue) {
+  // The port takes a byte; the VGA's DAC keeps its low six bits.
+  auto six = [](int v) { return static_cast<std::uint8_t>((v & 0xFF) & 0x3F); };
+  pc.dac[static_cast<std::size_t>(index & 0xFF)] = Rgb{six(red), six(green), six(blue)};
+}
+
+void end_program(Platform& pc) {
+  close_all_files(pc);
+  throw ProgramEnd{0};
+}
+
+void trace(Platform& pc, std::string_view event) {
+  if (pc.trace_out == nullptr) return;
+  *pc.trace_out << ticks_since_start(pc) << ' ' << event << '\n';
+  pc.trace_out->flush();
+}
+
+}  // namespace kelpo

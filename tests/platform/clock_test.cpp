@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "pc_fixture.h"
+
+namespace kelpo {
+namespace {
+
+using testing::HeadlessPc;
+
+// Moves the virtual clock to a point inside a tick period.
+void advance_ns(HeadlessPc& h, std::int64_t ns) { h.backend.idle_until(h.pc, h.backend.now_ns() + ns, IdleReason::Tick); }
+
+constexpr double tick_ns = 65536.0e9 / 1193182.0;
+
+TEST(TickCount, CountsAtTheBiosRateAndWrapsAtMidnight) {
+  HeadlessPc h({}, ticks_per_day - 2);
+  EXPECT_EQ(tick_count(h.pc), ticks_per_day - 2);
+  advance_ns(h, 10 * 1'000'000'000LL);  // ten seconds: 182 ticks
+  EXPECT_EQ(ticks_since_start(h.pc), 182U);
+  EXPECT_EQ(tick_count(h.pc), 180U);
+}
+
+TEST(WaitTicks, SevenTicksAcrossMidnightEndAtFour) {
+  HeadlessPc h({}, 1573037);
+  wait_ticks(h.pc, 7);
+  EXPECT_EQ(tick_count(h.pc), 4U);
+}
+
+struct WaitCase {
+  const char* name;
+  float n;
+  double phase;      // where in the tick period the call falls, 0..1
+  double min_ticks;  // tick periods the wait lasts
+  double max_ticks;
+};
+
+class WaitTicksLasts : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitTicksLasts, AsManyPeriodsAsItsNextWholeNumber) {
+  const WaitCase& c = GetParam();
+  HeadlessPc h;
+  advance_ns(h, static_cast<std::int64_t>(c.phase * tick_ns));
+  const std::int64_t start = h.backend.now_ns();
+  wait_ticks(h.pc, c.n);
+  const double lasted = static_cast<double>(h.backend.now_ns() - start) / tick_ns;
+  EXPECT_GE(lasted, c.min_ticks - 1e-6);
+  EXPECT_LE(lasted, c.max_ticks + 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WaitTicksLasts,
+    ::testing::Values(WaitCase{"zero", 0.0F, 0.5, 0.0, 0.0}, WaitCase{"negative", -3.0F, 0.5, 0.0, 0.0},
+                      WaitCase{"tiny_early", 0.0001F, 0.1, 0.9, 0.9}, WaitCase{"tiny_late", 0.0001F, 0.95, 0.05, 0.05},
+                      WaitCase{"one", 1.0F, 0.3, 0.7, 0.7}, WaitCase{"hundredth", 0.01F, 0.3, 0.7, 0.7},
+                      WaitCase{"seven", 7.0F, 0.2, 6.0, 7.0}, WaitCase{"fraction", 2.5F, 0.5, 2.0, 3.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaitTicks, TinyDelaysNearAFullDayStillWait) {
+  // Near 1.5 million a single-precision start + 0.0001 equals start.
+  HeadlessPc h({}, 1500000);
+  wait_ticks(h.pc, 0.0001F);
+  EXPECT_EQ(ticks_since_start(h.pc), 1U);
+}
+
+TEST(Frames, WaitNextFrameStepsOneVgaFrame) {
+  HeadlessPc h;
+  for (int i = 0; i < 64; ++i) {
+    wait_retrace_over(h.pc);
+    wait_next_frame(h.pc);
+  }
+  // 64 frames at 70.086 Hz: about 0.91 s.
+  EXPECT_EQ(h.backend.now_ns(), 64 * frame_period_ns);
+}
+
+TEST(Headless, UntilEndsTheRun) {
+  HeadlessBackend backend(HeadlessOptions{{}, ".", 100.0});
+  Platform pc(backend);
+  EXPECT_THROW(wait_ticks(pc, 500), ProgramEnd);
+  EXPECT_EQ(ticks_since_start(pc), 100U);
+}
+
+TEST(Headless, IdleKeyboardWithTheScriptUsedUpEndsTheRun) {
+  HeadlessPc h;
+  try {
+    for (;;) read_key(h.pc);
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kelpo

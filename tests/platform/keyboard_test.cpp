@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pc_fixture.h"
+
+namespace kelpo {
+namespace {
+
+using testing::at_read;
+using testing::at_tick;
+using testing::HeadlessPc;
+using Kind = ScriptEvent::Kind;
+
+TEST(KeyBuffer, HoldsFifteenKeysAndDropsTheRest) {
+  HeadlessPc h;
+  for (int i = 0; i < 17; ++i) type_key(h.pc, Key{static_cast<std::uint8_t>('a' + i), 0});
+  std::string read;
+  for (std::string k = read_key(h.pc); !k.empty(); k = read_key(h.pc)) read += k;
+  EXPECT_EQ(read, "abcdefghijklmno");
+}
+
+TEST(KeyBuffer, FlushLeavesTheFifteenthKey) {
+  HeadlessPc h;
+  for (int i = 0; i < 15; ++i) type_key(h.pc, Key{static_cast<std::uint8_t>('a' + i), 0});
+  flush_keys(h.pc);
+  EXPECT_EQ(h.pc.keyboard_reads, 14U);
+  EXPECT_EQ(read_key(h.pc), "o");
+  EXPECT_EQ(read_key(h.pc), "");
+}
+
+TEST(KeyBuffer, KeysReadAsTheirStrings) {
+  HeadlessPc h;
+  for (Key k : {key_up, key_left, key_right, key_down, key_enter, key_escape, Key{'x', 0}}) type_key(h.pc, k);
+  EXPECT_EQ(read_key(h.pc), std::string("\0H", 2));
+  EXPECT_EQ(read_key(h.pc), std::string("\0K", 2));
+  EXPECT_EQ(read_key(h.pc), right_key_string);
+  EXPECT_EQ(read_key(h.pc), down_key_string);
+  EXPECT_EQ(read_key(h.pc), "\r");
+  EXPECT_EQ(read_key(h.pc), "\x1b");
+  EXPECT_EQ(read_key(h.pc), "x");
+  EXPECT_EQ(read_key(h.pc), "");
+}
+
+TEST(KeyBuffer, ASingleEmptyReadTakesNoTimeButALoopOfThemDoes) {
+  HeadlessPc h({at_tick(3, Kind::Key, key_enter)});
+  read_key(h.pc);
+  EXPECT_EQ(h.backend.now_ns(), 0);
+  while (read_key(h.pc) != "\r") {
+  }
+  EXPECT_EQ(ticks_since_start(h.pc), 3U);
+}
+
+TEST(WaitKeyPress, PendingKeysDoNotEndItAndNothingIsConsumed) {
+  HeadlessPc h({at_tick(5, Kind::Key, Key{'b', 0})});
+  type_key(h.pc, Key{'a', 0});
+  wait_key_press(h.pc);
+  EXPECT_EQ(ticks_since_start(h.pc), 5U);
+  EXPECT_EQ(read_key(h.pc), "a");
+  EXPECT_EQ(read_key(h.pc), "b");
+}
+
+TEST(WaitKeyChar, APendingKeyEndsItAtOnceAndIsConsumed) {
+  HeadlessPc h;
+  type_key(h.pc, key_right);
+  type_key(h.pc, Key{'z', 0});
+  wait_key_char(h.pc);
+  EXPECT_EQ(h.backend.now_ns(), 0);
+  // The cursor key went whole: no stray scan code is left behind.
+  EXPECT_EQ(read_key(h.pc), "z");
+}
+
+TEST(WaitKeyChar, AnAtNKeyIsSeenByThatRead) {
+  HeadlessPc h({at_read(2, Kind::Key, Key{'q', 0}), at_read(3, Kind::Key, Key{'r', 0})});
+  EXPECT_EQ(read_key(h.pc), "");  // read 1
+  wait_key_char(h.pc);            // read 2 takes the q
+  EXPECT_EQ(read_key(h.pc), "r");
+}
+
+TEST(Typematic, HeldKeyRepeatsAfterHalfASecondAtTheBiosRate) {
+  // Held for two seconds: the key itself, then repeats at 0.5 s + k / 10.9 s.
+  const double ticks_per_second = 1193182.0 / 65536.0;
+  HeadlessPc h({at_tick(0, Kind::Down, key_right), at_tick(2.0 * ticks_per_second, Kind::Up, key_right),
+                at_tick(60, Kind::Key, key_escape)});
+  int rights = 0;
+  std::int64_t first_repeat_ns = -1;
+  for (std::string k; (k = read_key(h.pc)) != "\x1b";) {
+    if (k == right_key_string) {
+      if (++rights == 2) first_repeat_ns = h.backend.now_ns();
+    }
+  }
+  // 1 + floor((2.0 - 0.5) * 10.9) + 1 = 1 + 16 + 1 repeats at 0.5, ... 1.968 s.
+  EXPECT_EQ(rights, 18);
+  EXPECT_GE(first_repeat_ns, repeat_delay_ns);
+  EXPECT_LT(first_repeat_ns, repeat_delay_ns + 2'000'000);
+}
+
+TEST(Typematic, HostAutoRepeatIsIgnoredAndANewKeyStopsTheRepeat) {
+  HeadlessPc h;
+  press_key(h.pc, key_left);
+  press_key(h.pc, key_left);  // the host's own repeat
+  type_key(h.pc, Key{'a', 0});
+  wait_ticks(h.pc, 40);  // two seconds and more
+  EXPECT_EQ(read_key(h.pc), left_key_string);
+  EXPECT_EQ(read_key(h.pc), "a");
+  EXPECT_EQ(read_key(h.pc), "");
+}
+
+TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
+  // Keys typed at times are written as @N lines; replaying those lines
+  // gives the same reads. (Not the same times: a blocking read ends at once
+  // in the replay, where the recording waited for the key.)
+  auto run = [](std::vector<ScriptEvent> script, std::ostream* record) {
+    HeadlessPc h(std::move(script));
+    h.pc.record_out = record;
+    std::string seen;
+    try {
+      for (;;) {
+        read_key(h.pc);
+        wait_ticks(h.pc, 1);
+        if (h.pc.keyboard_reads == 6) wait_key_press(h.pc);
+        if (h.pc.keyboard_reads == 9) wait_key_char(h.pc);
+        const std::string k = read_key(h.pc);
+        seen += std::to_string(h.pc.keyboard_reads) + (k.empty() ? "." : k) + " ";
+      }
+    } catch (const ProgramEnd&) {
+    }
+    return seen;
+  };
+  std::ostringstream recorded;
+  const std::string live = run({at_tick(2.5, Kind::Key, Key{'a', 0}), at_tick(7.2, Kind::Key, Key{'b', 0}),
+                                at_tick(7.2, Kind::Key, Key{'c', 0}), at_tick(20, Kind::Key, Key{'d', 0})},
+                               &recorded);
+  std::istringstream script(recorded.str());
+  const std::string replayed = run(parse_script(script, "recorded"), nullptr);
+  EXPECT_EQ(replayed, live);
+  EXPECT_NE(recorded.str().find("key a"), std::string::npos);
+}
+
+struct NameCase {
+  const char* name;
+  Key key;
+};
+
+class KeyNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(KeyNames, NameAndKeyRoundTrip) {
+  const auto key = key_from_name(GetParam().name);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(*key, GetParam().key);
+  EXPECT_EQ(key_name(*key), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, KeyNames,
+                         ::testing::Values(NameCase{"enter", key_enter}, NameCase{"esc", key_escape},
+                                           NameCase{"up", key_up}, NameCase{"right", key_right},
+                                           NameCase{"space", key_space}, NameCase{"q", Key{'q', 0}},
+                                           NameCase{"chr:35", Key{'#', 0}}, NameCase{"chr:9", Key{9, 0}},
+                                           NameCase{"scan:59", Key{0, 59}}));
+
+TEST(Script, ParsesTimesReadsAndCommands) {
+  std::istringstream in(
+      "# a comment\n"
+      "36.4 key enter   # typed\n"
+      "@12 down left\n"
+      "@12 up left\n"
+      "100 shot menu.png\n"
+      "200 quit\n");
+  const auto events = parse_script(in, "s");
+  ASSERT_EQ(events.size(), 5U);
+  EXPECT_DOUBLE_EQ(events[0].tick, 36.4);
+  EXPECT_TRUE(events[1].at_read);
+  EXPECT_EQ(events[1].read, 12U);
+  EXPECT_EQ(events[2].kind, ScriptEvent::Kind::Up);
+  EXPECT_EQ(events[3].file, "menu.png");
+  EXPECT_EQ(events[4].kind, ScriptEvent::Kind::Quit);
+}
+
+class BadScript : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadScript, IsRefusedWithItsLineNumber) {
+  std::istringstream in(std::string("1 key a\n") + GetParam() + "\n");
+  try {
+    parse_script(in, "play.txt");
+    FAIL() << "accepted: " << GetParam();
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("play.txt:2: ", 0), 0U) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, BadScript,
+                         ::testing::Values("soon key a", "@0 key a", "-3 key a", "5 press a", "5 key banana",
+                                           "5 shot ../escape.png", "5 shot dir/a.png", "5 quit now", "5",
+                                           "5 key a b"));
+
+}  // namespace
+}  // namespace kelpo
