@@ -1,68 +1,12 @@
 // The JASC-PAL palette file: each colour goes into the DAC as soon as it is read.
 #include "gfx/palette_file.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace kelpo {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The decimal number at the start of a text, as BASIC's VAL reads it:
-// blanks skipped, an optional sign, digits with an optional fraction and
-// exponent; it ends at the first character that cannot continue it.
-// A text without a number is 0.
-double text_value(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
-    ++at;
-  }
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  std::string number;
-  bool has_digits = false;
-  while (at < text.size() && is_digit(text[at])) {
-    number += text[at++];
-    has_digits = true;
-  }
-  if (at < text.size() && text[at] == '.') {
-    number += text[at++];
-    while (at < text.size() && is_digit(text[at])) {
-      number += text[at++];
-      has_digits = true;
-    }
-  }
-  if (!has_digits) {
-    return 0.0;
-  }
-  // An exponent counts only when digits follow its letter (and sign).
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E' || text[at] == 'd' || text[at] == 'D')) {
-    std::size_t exp_at = at + 1;
-    std::string exponent = "e";
-    if (exp_at < text.size() && (text[exp_at] == '+' || text[exp_at] == '-')) {
-      exponent += text[exp_at++];
-    }
-    if (exp_at < text.size() && is_digit(text[exp_at])) {
-      while (exp_at < text.size() && is_digit(text[exp_at])) {
-        exponent += text[exp_at++];
-      }
-      number += exponent;
-    }
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
-    // Too small to hold is 0; too large has no low bits left to send.
-    value = 0.0;
-  }
-  return negative ? -value : value;
-}
 
 // The low 8 bits of a whole number held in a double. Past 2^60 a double
 // is a multiple of 256, so only smaller values have any low bits.
@@ -76,7 +20,7 @@ int low_byte(double whole) {
 // One component of a colour line: the number rounded half to even, then
 // brought from the file's 0..255 to the DAC's 0..63, rounded again.
 int dac_component(const std::string& text) {
-  const double whole = std::nearbyint(text_value(text));
+  const double whole = std::nearbyint(basic_val(text));
   return low_byte(std::nearbyint(whole * 63.0 / 255.0));
 }
 

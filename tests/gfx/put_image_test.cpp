@@ -1,0 +1,120 @@
+// Drawing images: Copy, Xor, and the wholly-on-screen rule.
+#include <gtest/gtest.h>
+
+#include "gfx_fixture.h"
+
+namespace kelpo::testing {
+namespace {
+
+std::uint8_t pattern(int i, int j) { return static_cast<std::uint8_t>(1 + (i * 7 + j * 13) % 250); }
+
+class PutImageTest : public GfxTest {
+ protected:
+  PutImageTest() {
+    set_screen_mode(pc, ScreenMode::Graphics320x200);
+    // A busy background, so that leaving it alone and writing 0 differ.
+    for (std::size_t p = 0; p < pc.framebuffer.size(); ++p) {
+      pc.framebuffer[p] = static_cast<std::uint8_t>(p * 31 % 256);
+    }
+  }
+  std::uint8_t at(int x, int y) const { return pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)]; }
+};
+
+TEST_F(PutImageTest, CopyThenXorLeavesColourZeroAndNothingElseChanges) {
+  const Image image = make_image(20, 20, pattern);
+  const auto before = pc.framebuffer;
+  put_image(pc, 40, 60, image, DrawMode::Copy);
+  EXPECT_EQ(at(40, 60), pattern(0, 0));
+  EXPECT_EQ(at(59, 79), pattern(19, 19));
+  put_image(pc, 40, 60, image, DrawMode::Xor);
+  for (int y = 0; y < screen_height; ++y) {
+    for (int x = 0; x < screen_width; ++x) {
+      const bool inside = x >= 40 && x < 60 && y >= 60 && y < 80;
+      const std::uint8_t expected = inside ? 0 : before[static_cast<std::size_t>(y * screen_width + x)];
+      ASSERT_EQ(at(x, y), expected) << "at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+TEST_F(PutImageTest, XorTwiceRestoresAndXorWithZeroLeavesTheScreen) {
+  const Image image = make_image(13, 7, [](int i, int j) { return static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i + j); });
+  const auto before = pc.framebuffer;
+  put_image(pc, 100, 100, image, DrawMode::Xor);
+  EXPECT_EQ(at(100, 100), before[100 * screen_width + 100]);  // a colour-0 pixel
+  EXPECT_NE(pc.framebuffer, before);
+  put_image(pc, 100, 100, image, DrawMode::Xor);
+  EXPECT_EQ(pc.framebuffer, before);
+}
+
+TEST_F(PutImageTest, PixelsBeyondTheImageInItsRoomAreNotDrawn) {
+  Image image = make_image(3, 2, pattern, 20);
+  std::fill(image.storage.begin() + 4 + 6, image.storage.end(), std::uint8_t{0xEE});
+  const auto before = pc.framebuffer;
+  put_image(pc, 0, 0, image, DrawMode::Copy);
+  EXPECT_EQ(at(2, 1), pattern(2, 1));
+  EXPECT_EQ(at(3, 0), before[3]);
+  EXPECT_EQ(at(0, 2), before[2 * screen_width]);
+}
+
+struct Placement {
+  const char* name;
+  int width;
+  int height;
+  int x;
+  int y;
+  bool drawn;
+};
+
+class PutImagePlacement : public PutImageTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(PutImagePlacement, DrawsOnlyWhenWhollyOnScreen) {
+  const Placement& p = GetParam();
+  const Image image = make_image(p.width, p.height, pattern, 500);
+  const auto before = pc.framebuffer;
+  if (p.drawn) {
+    put_image(pc, p.x, p.y, image, DrawMode::Copy);
+    EXPECT_EQ(at(p.x, p.y), pattern(0, 0));
+    EXPECT_EQ(at(p.x + p.width - 1, p.y + p.height - 1), pattern(p.width - 1, p.height - 1));
+    return;
+  }
+  for (const DrawMode mode : {DrawMode::Copy, DrawMode::Xor}) {
+    try {
+      put_image(pc, p.x, p.y, image, mode);
+      FAIL() << "drawn";
+    } catch (const GameError& error) {
+      EXPECT_EQ(error.message, "Illegal function call");
+    }
+    EXPECT_EQ(pc.framebuffer, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, PutImagePlacement,
+    ::testing::Values(Placement{"BottomRightCorner", 20, 20, 300, 180, true},
+                      Placement{"TopLeftCorner", 20, 20, 0, 0, true},
+                      Placement{"WholeScreen", 320, 200, 0, 0, true},
+                      Placement{"OnePixel", 1, 1, 319, 199, true},
+                      Placement{"OneBeyondRight", 20, 20, 301, 180, false},
+                      Placement{"OneBeyondBottom", 20, 20, 300, 181, false},
+                      Placement{"LeftOfScreen", 20, 20, -1, 0, false},
+                      Placement{"AboveScreen", 20, 20, 0, -1, false},
+                      Placement{"WiderThanScreen", 321, 1, 0, 0, false},
+                      Placement{"WidthZero", 0, 20, 10, 10, false},
+                      Placement{"HeightZero", 20, 0, 10, 10, false}),
+    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+TEST_F(PutImageTest, WidthIsWidthBitsOverEightRoundedDown) {
+  // 7 bits wide is less than one pixel: nothing to draw.
+  Image image = make_image(4, 4, pattern);
+  put_le16(image.storage, 0, 7);
+  EXPECT_THROW(put_image(pc, 0, 0, image, DrawMode::Copy), GameError);
+  // 39 bits is 4 pixels, so the fifth column of the screen keeps its colour.
+  put_le16(image.storage, 0, 39);
+  const std::uint8_t fifth = at(4, 0);
+  put_image(pc, 0, 0, image, DrawMode::Copy);
+  EXPECT_EQ(at(3, 0), pattern(3, 0));
+  EXPECT_EQ(at(4, 0), fifth);
+}
+
+}  // namespace
+}  // namespace kelpo::testing
