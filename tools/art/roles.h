@@ -1,0 +1,32 @@
+// The 24 image files the game loads, with the room and the place of each.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "indexed_image.h"
+
+namespace kelpo::art {
+
+struct ArtRole {
+  const char* stem;     // "olim": tiles\olim.bsv, and its source sprites/olim.*
+  const char* folder;   // where its source lives under assets/
+  int upper_index;      // room: words 0..upper_index
+  int max_width;        // the largest that fits where the game draws it
+  int max_height;
+  bool exact;           // stage cells: exactly max_width x max_height
+  const char* shows;
+};
+
+// In the game's loading order.
+const std::array<ArtRole, 24>& art_roles();
+const ArtRole* find_role(const std::string& stem);
+
+// Throws ArtError naming the file when the image would not fit its room or its place.
+void check_fits(const ArtRole& role, const IndexedImage& image);
+
+// The picture file is drawn at (50, 0): only this much of it can show.
+inline constexpr int picture_max_width = 270;
+inline constexpr int picture_max_height = 200;
+
+}  // namespace kelpo::art

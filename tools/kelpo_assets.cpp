@@ -1,0 +1,28 @@
+// kelpo-assets ASSETS RUNDIR: builds the game's image files, picture and
+// palette from their sources, refusing anything the game could not show.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "art/build.h"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    std::puts("usage: kelpo-assets ASSETS RUNDIR\n"
+              "Reads the art sources in ASSETS (palettes/, font/, sprites/, tiles/, pictures/) and writes\n"
+              "RUNDIR/tiles/*.bsv, RUNDIR/tiles/kelpon.bmp and RUNDIR/palettes/kelpo.pal.");
+    return 0;
+  }
+  if (argc != 3) {
+    std::fputs("usage: kelpo-assets ASSETS RUNDIR\n", stderr);
+    return 2;
+  }
+  try {
+    const kelpo::art::BuiltArt art = kelpo::art::build_art(argv[1]);
+    kelpo::art::write_run_dir(art, argv[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelpo-assets: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
