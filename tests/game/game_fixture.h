@@ -1,0 +1,198 @@
+// A small made-up game for the flow tests: every sprite a block of its own
+// colour, a two-colour picture, a palette, and stage files written per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "game/bot.h"
+#include "game/game.h"
+#include "platform/platform.h"
+
+namespace kelpo::testing {
+
+struct FakeSprite {
+  const char* file;
+  int width;
+  int height;
+};
+
+// The loading order of the intro, with sizes that fit where each is drawn.
+inline constexpr std::array<FakeSprite, 24> fake_sprites{{
+    {"merci.bsv", 24, 10},  {"bravo.bsv", 22, 10},  {"titre.bsv", 40, 20},   {"menu.bsv", 30, 26},
+    {"perdux.bsv", 20, 12}, {"finx.bsv", 18, 10},   {"decore.bsv", 20, 20},  {"decore2.bsv", 20, 20},
+    {"decore3.bsv", 20, 20}, {"decore4.bsv", 20, 20}, {"decore5.bsv", 20, 20}, {"decore6.bsv", 20, 20},
+    {"decore7.bsv", 20, 20}, {"decore8.bsv", 20, 20}, {"decore9.bsv", 20, 20}, {"rolim.bsv", 20, 20},
+    {"rolim2.bsv", 20, 20}, {"olim.bsv", 20, 20},   {"olim2.bsv", 20, 20},   {"tolim.bsv", 20, 20},
+    {"tolim2.bsv", 20, 20}, {"solim.bsv", 20, 20},  {"solim2.bsv", 20, 20},  {"select.bsv", 8, 6},
+}};
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline void append_le16(std::string& bytes, int value) {
+  bytes.push_back(static_cast<char>(value & 0xFF));
+  bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+inline void append_le32(std::string& bytes, int value) {
+  append_le16(bytes, value & 0xFFFF);
+  append_le16(bytes, (value >> 16) & 0xFFFF);
+}
+
+// An image file: 7-byte header, then the block (width in bits, height, pixels).
+inline std::string bsv_file(int width, int height, std::uint8_t colour) {
+  std::string block;
+  append_le16(block, width * 8);
+  append_le16(block, height);
+  block.append(static_cast<std::size_t>(width * height), static_cast<char>(colour));
+  std::string file{'\xfd'};
+  append_le16(file, 0x9999);
+  append_le16(file, 0);
+  append_le16(file, static_cast<int>(block.size()));
+  return file + block;
+}
+
+// An 8-bit BMP of width x height in colours 200 and 201.
+inline std::string bmp_file(int width, int height) {
+  const int row = (width + 3) / 4 * 4;
+  std::string file = "BM";
+  append_le32(file, 1078 + row * height);
+  append_le32(file, 0);
+  append_le32(file, 1078);
+  append_le32(file, 40);
+  append_le32(file, width);
+  append_le32(file, height);
+  append_le16(file, 1);
+  append_le16(file, 8);
+  file.append(24, '\0');
+  for (int i = 0; i < 256; ++i) {
+    const char level = static_cast<char>(i >= 200 ? 255 : 0);
+    file += std::string{level, level, level, '\0'};
+  }
+  for (int j = 0; j < height; ++j) {
+    for (int i = 0; i < row; ++i) file.push_back(static_cast<char>(i < width ? 200 + (i + j) % 2 : 0));
+  }
+  return file;
+}
+
+inline std::string palette_file() {
+  std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
+  for (int i = 0; i < 256; ++i) text += std::to_string(i) + " " + std::to_string(255 - i) + " 128\r\n";
+  return text;
+}
+
+// Stage file text with LF line ends, written with the CR LF of DOS.
+inline std::string dos_lines(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A fresh data directory, removed afterwards.
+struct DataDir {
+  DataDir() {
+    static std::atomic<int> count{0};
+    path = std::filesystem::temp_directory_path() /
+           ("kelpo-game-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
+    std::filesystem::remove_all(path);
+    for (std::size_t i = 0; i < fake_sprites.size(); ++i) {
+      const FakeSprite& s = fake_sprites[i];
+      write_file(path / "tiles" / s.file, bsv_file(s.width, s.height, static_cast<std::uint8_t>(i + 1)));
+    }
+    write_file(path / "tiles" / "kelpon.bmp", bmp_file(6, 4));
+    write_file(path / "palettes" / "kelpo.pal", palette_file());
+    write_file(path / "ind" / "kelpo.stg", dos_lines("NSTG 0\n-\n"));
+  }
+  ~DataDir() { std::filesystem::remove_all(path); }
+  DataDir(const DataDir&) = delete;
+  DataDir& operator=(const DataDir&) = delete;
+
+  void stages(const std::string& text) const { write_file(path / "ind" / "kelpo.stg", dos_lines(text)); }
+
+  std::filesystem::path path;
+};
+
+// One stage of the file: start position and ten grid rows of 16 digits.
+inline std::string stage_text(int n, int x, int y, const std::array<const char*, 10>& rows) {
+  std::string text = "[ STG " + std::to_string(n) + "]\nKELPOX=" + std::to_string(x) + "\nKELPOY=" +
+                     std::to_string(y) + "\n";
+  for (const char* row : rows) text += std::string("|") + row + "|\n";
+  return text;
+}
+
+inline std::string stage_file(const std::vector<std::string>& stages) {
+  std::string text = "Stages for a test\nNSTG " + std::to_string(stages.size()) + "\n";
+  for (const std::string& stage : stages) text += stage;
+  return text + "end\n";
+}
+
+// The whole machine and game, driven by a Bot, reading the data directory.
+struct GameRig {
+  GameRig() {
+    pc.files.root = data.path;
+    pc.trace_out = &bot.trace;
+    pc.draw_log = &draws;
+    bot.game = &game;
+  }
+  GameRig(const GameRig&) = delete;
+  GameRig& operator=(const GameRig&) = delete;
+
+  // What start-up leaves: sprites loaded, graphics mode, the palette on.
+  void as_after_start_up() {
+    for (const SpriteRole& role : sprite_roles()) {
+      load_image_file(pc, std::string("tiles\\") + role.file, sprite_image(game.sprites, role));
+    }
+    set_screen_mode(pc, ScreenMode::Graphics320x200);
+    for (int i = 0; i < 256; ++i) dac_write(pc, i, 40, 40, 40);
+  }
+
+  // What the menu leaves before a game or a screen: the same, faded out.
+  void as_after_menu() {
+    as_after_start_up();
+    fade_out(pc, game.saved_palette);
+  }
+
+  // Runs f; true when the run ended there (the bot gave up waiting, or quit).
+  template <typename F>
+  bool ends_in(F&& f) {
+    try {
+      f();
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+      return true;
+    }
+    return false;
+  }
+
+  std::vector<const DrawCall*> draws_of(const Image& image) const {
+    std::vector<const DrawCall*> out;
+    for (const DrawCall& call : draws) {
+      if (call.image == &image) out.push_back(&call);
+    }
+    return out;
+  }
+
+  DataDir data;
+  Bot bot;
+  Platform pc{bot};
+  Game game{pc};
+  std::vector<DrawCall> draws;
+  int status = -1;
+};
+
+}  // namespace kelpo::testing
