@@ -227,8 +227,8 @@ void draw_cloud(IndexedImage& image, const Command& c) {
   for (int k = 0; k < count; ++k) {
     const double t = count > 1 ? static_cast<double>(k) / (count - 1) : 0.5;
     const double bulge = std::sin(t * std::numbers::pi);
-    const double r = width * (0.10 + 0.12 * bulge) * (0.8 + 0.4 * std::uniform_real_distribution<>(0, 1)(random));
-    puffs.push_back({cx - width / 2.0 + t * width, cy - r * 0.5 * bulge, r});
+    const double r = width * (0.13 + 0.12 * bulge) * (0.85 + 0.3 * std::uniform_real_distribution<>(0, 1)(random));
+    puffs.push_back({cx - width * 0.38 + t * width * 0.76, cy - r * 0.5 * bulge, r});
   }
   const double base = cy + width * 0.08;
   auto inside = [&](double x, double y) {
@@ -268,7 +268,7 @@ void draw_ridge(IndexedImage& image, const Command& c) {
     h[0] = unit(random);
     h[span] = unit(random);
     double amplitude = 0.9;
-    for (int step = span; step > 1; step /= 2, amplitude *= 0.55)
+    for (int step = span; step > 1; step /= 2, amplitude *= 0.5)
       for (int i = step / 2; i < span; i += step)
         h[static_cast<std::size_t>(i)] =
             (h[static_cast<std::size_t>(i - step / 2)] + h[static_cast<std::size_t>(i + step / 2)]) / 2 +
@@ -289,11 +289,15 @@ void draw_ridge(IndexedImage& image, const Command& c) {
   const int bottom = c.number("bottom", image.height - 1);
   for (int x = 0; x < image.width; ++x) {
     const auto ux = static_cast<std::size_t>(x);
-    const double left = top[x > 0 ? ux - 1 : ux], right = top[ux + 1 < top.size() ? ux + 1 : ux];
-    const double slope = left - right;  // > 0: the ground rises to the right, facing away from the light
+    // The slope over a few pixels: > 0 where the ground rises to the right,
+    // the face turned away from the light.
+    const std::size_t reach = 3;
+    const double left = top[ux >= reach ? ux - reach : 0];
+    const double right = top[std::min(top.size() - 1, ux + reach)];
+    const double slope = (left - right) / static_cast<double>(reach);
     for (int y = static_cast<int>(std::ceil(top[ux])); y <= bottom; ++y) {
       const double depth = (y - top[ux]) / std::max(1.0, static_cast<double>(bottom) - top[ux]);
-      double level = (high - low) * (0.75 - 0.6 * depth) - std::clamp(slope, -2.0, 2.0) * 1.2;
+      double level = (high - low) * (0.7 - 0.55 * depth) - std::clamp(slope, -1.5, 1.5) * 1.5;
       if (y - top[ux] < 1.5) level += 1.0;  // a lit crest line
       std::uint8_t colour = dithered(level, low, high, x, y);
       if (snow >= 0 && y < snowline && y - top[ux] < (snowline - top[ux]) * 0.9 && slope < 1.5)
