@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "gfx_fixture.h"
 
 namespace kelpo::testing {
@@ -30,6 +32,9 @@ struct ColourLine {
   std::string line;
   Rgb expected;
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const ColourLine& c, std::ostream* out) { *out << c.name; }
 
 class PaletteColourLine : public PaletteFileTest, public ::testing::WithParamInterface<ColourLine> {};
 
@@ -95,6 +100,8 @@ struct Signature {
   bool accepted;
 };
 
+void PrintTo(const Signature& c, std::ostream* out) { *out << c.name; }
+
 class PaletteSignature : public PaletteFileTest, public ::testing::WithParamInterface<Signature> {};
 
 TEST_P(PaletteSignature, IsComparedInUpperCase) {
@@ -119,6 +126,8 @@ struct NameCase {
   std::string given;
   std::string opened;  // host path of the file expected to be read
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class PaletteName : public PaletteFileTest, public ::testing::WithParamInterface<NameCase> {};
 

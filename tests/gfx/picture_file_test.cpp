@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <ostream>
 
 #include "gfx_fixture.h"
 
@@ -104,6 +104,9 @@ struct Layout {
   int y0;
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const Layout& c, std::ostream* out) { *out << c.name; }
+
 class PictureLayout : public PictureFileTest, public ::testing::WithParamInterface<Layout> {};
 
 TEST_P(PictureLayout, DrawsEveryPixelThatLandsOnScreen) {
@@ -159,6 +162,8 @@ struct Empty {
   int width;
   int height;
 };
+
+void PrintTo(const Empty& c, std::ostream* out) { *out << c.name; }
 
 class PictureWithoutPixels : public PictureFileTest, public ::testing::WithParamInterface<Empty> {};
 

@@ -1,6 +1,8 @@
 // Drawing images: Copy, Xor, and the wholly-on-screen rule.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "gfx_fixture.h"
 
 namespace kelpo::testing {
@@ -64,6 +66,9 @@ struct Placement {
   int y;
   bool drawn;
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const Placement& c, std::ostream* out) { *out << c.name; }
 
 class PutImagePlacement : public PutImageTest, public ::testing::WithParamInterface<Placement> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 #include "gfx_fixture.h"
@@ -79,6 +80,9 @@ struct Header {
   int offset;
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const Header& c, std::ostream* out) { *out << c.name; }
+
 class LoadImageHeader : public LoadImageFile, public ::testing::WithParamInterface<Header> {};
 
 TEST_P(LoadImageHeader, KindByteAndOriginDoNotChangeTheImage) {
@@ -137,6 +141,8 @@ struct ShortFile {
   std::size_t stored;  // bytes of the data part that reach the storage
 };
 
+void PrintTo(const ShortFile& c, std::ostream* out) { *out << c.name; }
+
 class LoadImageShort : public LoadImageFile, public ::testing::WithParamInterface<ShortFile> {};
 
 TEST_P(LoadImageShort, StopsWithBadFileModeAfterStoringWhatWasThere) {
@@ -187,6 +193,8 @@ struct RoomCase {
   int length;
   bool fits;
 };
+
+void PrintTo(const RoomCase& c, std::ostream* out) { *out << c.name; }
 
 class LoadImageRoom : public LoadImageFile, public ::testing::WithParamInterface<RoomCase> {};
 
