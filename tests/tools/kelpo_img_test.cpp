@@ -1,0 +1,172 @@
+// kelpo-img, run as artists run it: image files to PNG and back, and its errors.
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "art/bsv.h"
+#include "art/palette.h"
+#include "art/png_io.h"
+#include "art/roles.h"
+#include "tools/tool_test_support.h"
+
+namespace kelpo::art {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_command;
+using testing::ScratchDir;
+
+const std::string tool = KELPO_IMG_PATH;
+
+fs::path run_dir() {
+  const char* dir = std::getenv("KELPO_RUN_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::path(KELPO_RUN_DIR_PATH);
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+Palette test_palette() {
+  Palette palette{};
+  for (std::size_t i = 0; i < 256; ++i)
+    palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)};
+  return palette;
+}
+
+TEST(KelpoImgRoundTrip, EveryShippedImageComesBackByteForByte) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  for (const ArtRole& role : art_roles()) {
+    const fs::path bsv = run / "tiles" / (std::string(role.stem) + ".bsv");
+    const fs::path png = scratch.path / (std::string(role.stem) + ".png");
+    const fs::path back = scratch.path / (std::string(role.stem) + ".bsv");
+    ASSERT_EQ(run_command(tool + " to-png " + quoted(bsv) + " " + quoted(png), scratch.path).status, 0) << role.stem;
+    const testing::RunResult result = run_command(tool + " from-png " + quoted(png) + " " + quoted(back), scratch.path);
+    ASSERT_EQ(result.status, 0) << role.stem << ": " << result.errors;
+    EXPECT_EQ(read_file_bytes(back), read_file_bytes(bsv)) << role.stem;
+  }
+}
+
+struct RoundTripCase {
+  const char* name;
+  int width;
+  int height;
+  friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KelpoImgImages : public ::testing::TestWithParam<RoundTripCase> {};
+
+// Odd widths, a single pixel and every one of the 256 indexes.
+TEST_P(KelpoImgImages, IndexedPngKeepsEveryIndex) {
+  ScratchDir scratch;
+  IndexedImage image(GetParam().width, GetParam().height);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(255 - i * 37 % 256);
+  const fs::path png = scratch.path / "image.png";
+  write_indexed_png(png, image, test_palette());
+  const PngPicture back = read_png(png, nullptr);
+  EXPECT_EQ(back.image, image);
+  ASSERT_TRUE(back.colours.has_value());
+  EXPECT_EQ(*back.colours, test_palette());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KelpoImgImages,
+                         ::testing::Values(RoundTripCase{"one_pixel", 1, 1}, RoundTripCase{"odd_width", 3, 5},
+                                           RoundTripCase{"all_indexes", 16, 16}, RoundTripCase{"tall", 1, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoImgFromPng, RgbPixelsAreMatchedToThePalette) {
+  ScratchDir scratch;
+  const Palette palette = read_palette(fs::path(KELPO_ASSETS_DIR) / "palettes" / "kelpo.pal");
+  RgbImage rgb(3, 1, {0, 0, 0});
+  rgb.set(1, 0, palette[100]);
+  rgb.set(2, 0, shown_colour(palette[201]));  // as a screenshot of the game shows it
+  const fs::path png = scratch.path / "rgb.png";
+  write_rgb_png(png, rgb);
+  const IndexedImage image = read_png(png, &palette).image;
+  EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{0, 100, 201}));
+}
+
+TEST(KelpoImgFromPng, ColourOutsideThePaletteNamesThePixel) {
+  ScratchDir scratch;
+  const fs::path pal = scratch.path / "grey.pal";
+  Palette palette{};
+  palette[1] = {10, 10, 10};
+  write_palette(pal, palette);
+  RgbImage rgb(4, 3, {10, 10, 10});
+  rgb.set(2, 1, {1, 2, 3});
+  const fs::path png = scratch.path / "stray.png";
+  write_rgb_png(png, rgb);
+  const auto result =
+      run_command(tool + " from-png " + quoted(png) + " " + quoted(scratch.path / "out.bsv") + " --palette " + quoted(pal),
+                  scratch.path);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("pixel (2, 1)"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("#010203"), std::string::npos) << result.errors;
+  EXPECT_FALSE(fs::exists(scratch.path / "out.bsv"));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string arguments;  // {dir} is the scratch directory
+  int status;
+  const char* message;
+  friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KelpoImgErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(KelpoImgErrors, ReportsAndFails) {
+  ScratchDir scratch;
+  const fs::path dir = scratch.path;
+  write_file_bytes(dir / "short.bsv", {0xFD, 0x99, 0x99, 0, 0});
+  write_file_bytes(dir / "cut.bsv", {0xFD, 0x99, 0x99, 0, 0, 40, 0, 16, 0, 2, 0, 1, 2});
+  write_file_bytes(dir / "text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g', '\n'});
+  write_indexed_png(dir / "wide.png", IndexedImage(21, 20), test_palette());
+  write_indexed_png(dir / "tall.png", IndexedImage(12, 9), test_palette());
+  write_palette(dir / "test.pal", test_palette());
+  write_bsv(dir / "good.bsv", IndexedImage(2, 2));
+  std::string arguments = GetParam().arguments;
+  for (std::size_t at; (at = arguments.find("{dir}")) != std::string::npos;) arguments.replace(at, 5, dir.string());
+  const auto result = run_command(tool + " " + arguments, dir);
+  EXPECT_EQ(result.status, GetParam().status) << result.errors;
+  EXPECT_NE(result.errors.find(GetParam().message), std::string::npos) << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelpoImgErrors,
+    ::testing::Values(
+        ErrorCase{"no_command", "", 2, "usage:"},
+        ErrorCase{"unknown_command", "convert a b", 2, "unknown command convert"},
+        ErrorCase{"one_file", "to-png {dir}/short.bsv", 2, "takes two files"},
+        ErrorCase{"unknown_option", "to-png a b --scale 2", 2, "unknown option --scale"},
+        ErrorCase{"palette_without_file", "to-png a b --palette", 2, "--palette needs a file"},
+        ErrorCase{"missing_image", "to-png {dir}/none.bsv {dir}/o.png --palette {dir}/test.pal", 1, "none.bsv: cannot open"},
+        ErrorCase{"header_cut_short", "to-png {dir}/short.bsv {dir}/o.png --palette {dir}/test.pal", 1,
+                  "shorter than its 7-byte header"},
+        ErrorCase{"data_cut_short", "to-png {dir}/cut.bsv {dir}/o.png --palette {dir}/test.pal", 1,
+                  "announces 40 data bytes, the file holds 6"},
+        ErrorCase{"not_a_png", "from-png {dir}/text.png {dir}/o.bsv", 1, "text.png: not a PNG file"},
+        ErrorCase{"tile_of_wrong_size", "from-png {dir}/wide.png {dir}/decore3.bsv", 1, "must be exactly 20x20"},
+        ErrorCase{"cursor_too_tall", "from-png {dir}/tall.png {dir}/select.bsv", 1, "larger than the 16x8"},
+        ErrorCase{"bad_palette", "to-png {dir}/good.bsv {dir}/o.png --palette {dir}/text.png", 1, "not a JASC-PAL file"},
+        ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoImgSheet, DrawsTheShippedArt) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  const fs::path sheet = scratch.path / "sheet.png";
+  const auto result = run_command(tool + " sheet " + quoted(run) + " " + quoted(sheet), scratch.path);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  const std::vector<std::uint8_t> bytes = read_file_bytes(sheet);
+  ASSERT_GT(bytes.size(), 8U);
+  EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+}
+
+}  // namespace
+}  // namespace kelpo::art
