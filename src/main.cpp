@@ -150,10 +150,11 @@ std::vector<ScriptEvent> load_script(const std::string& file) {
   return parse_script(in, file);
 }
 
+// DOS names carry backslashes, never quotes: only a quote needs escaping.
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') {
+    if (c == '"') {
       out += '\\';
     }
     out += c;

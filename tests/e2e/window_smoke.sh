@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The game in a real window, in a virtual X server: the intro's red title bar,
+# Return, the menu, then the window closed (status 0).
+#   window_smoke.sh RUN_DIR CLOSE_WINDOW_TOOL
+# Exits 77 (skipped) when the tools are missing.
+set -u
+
+run_dir=$1
+close_tool=$2
+
+if [ "${1:-}" != "--inside" ]; then
+  for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+  done
+  [ -x "$close_tool" ] || { echo "skipped: no close_window tool"; exit 77; }
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -r -nolisten tcp" "$0" --inside "$run_dir" "$close_tool"
+fi
+
+run_dir=$2
+close_tool=$3
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=x11
+# The sanitizer build: system libraries keep memory until exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+(cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>&1 &
+pid=$!
+
+wid=""
+for _ in $(seq 1 100); do
+  wid=$(xdotool search --onlyvisible --name '^kelpo$' 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "kelpo ended before showing a window: $(cat "$work/out.txt")"
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no kelpo window"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
+
+# Share of the capture in the intro bar's red (EGA red, 170 0 0).
+red_share() {
+  import -window "$wid" "$work/shot.png" 2>/dev/null || { echo 0; return; }
+  convert "$work/shot.png" -fill black +opaque 'rgb(170,0,0)' -fill white -opaque 'rgb(170,0,0)' \
+    -colorspace gray -format '%[fx:mean]' info: 2>/dev/null || echo 0
+}
+
+# Waits until the red share satisfies the awk test $1 (given as "r > 0.01").
+wait_for() {
+  for _ in $(seq 1 100); do
+    share=$(red_share)
+    awk -v r="$share" "BEGIN { exit !($1) }" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_for "r > 0.01" || fail "no red title bar on the intro (red share $share)"
+cp "$work/shot.png" "$work/intro.png"
+
+xdotool key --window "$wid" Return
+# The menu: the intro's bar gone and the ground row lit along the bottom,
+# where the intro is black.
+menu=0
+for _ in $(seq 1 150); do
+  share=$(red_share)
+  bottom=$(convert "$work/shot.png" -gravity south -crop 100%x5%+0+0 +repage -colorspace gray \
+    -format '%[fx:mean]' info: 2>/dev/null || echo 0)
+  awk -v r="$share" -v b="$bottom" 'BEGIN { exit !(r < 0.001 && b > 0.05) }' && { menu=1; break; }
+  sleep 0.1
+done
+[ "$menu" = 1 ] || fail "the intro did not give way to the menu (red share $share, bottom $bottom)"
+
+"$close_tool" "$wid" || fail "could not ask the window to close"
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "kelpo still running after its window was closed"
+fi
+wait "$pid"
+status=$?
+pid=""
+[ "$status" = 0 ] || fail "closing the window gave status $status: $(cat "$work/out.txt")"
+echo "ok: intro, menu, closed with status 0"
