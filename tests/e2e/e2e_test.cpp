@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ struct IntroKeys {
   bool leaves;
 };
 
+// Named by its case in test listings.
+void PrintTo(const IntroKeys& c, std::ostream* out) { *out << c.name; }
+
 class IntroKeysTest : public ::testing::TestWithParam<IntroKeys> {};
 
 TEST_P(IntroKeysTest, OnlyEnterLeavesTheIntro) {
@@ -133,6 +137,9 @@ struct MenuCase {
   int entry;
   const char* next_event;
 };
+
+// Named by its case in test listings.
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
 
 class MenuTest : public ::testing::TestWithParam<MenuCase> {};
 
@@ -307,6 +314,9 @@ struct MissingFile {
   const char* file;
 };
 
+// Named by its case in test listings.
+void PrintTo(const MissingFile& c, std::ostream* out) { *out << c.name; }
+
 class MissingFileTest : public ::testing::TestWithParam<MissingFile> {};
 
 TEST_P(MissingFileTest, ReportsTheErrorWithStatusOne) {
@@ -387,6 +397,9 @@ struct BadLine {
   const char* name;
   std::vector<std::string> args;
 };
+
+// Named by its case in test listings.
+void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<BadLine> {};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct EdgeCase {
   const char* key;
 };
 
+// Named by its case in test listings.
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
 class EdgeTest : public GameLoop, public ::testing::WithParamInterface<EdgeCase> {};
 
 TEST_P(EdgeTest, NoMoveStartsPastTheEdge) {
@@ -138,6 +142,9 @@ struct PassCase {
   const char* first_hero_line;
   bool esc_ends_game;
 };
+
+// Named by its case in test listings.
+void PrintTo(const PassCase& c, std::ostream* out) { *out << c.name; }
 
 class PassOrderTest : public GameLoop, public ::testing::WithParamInterface<PassCase> {};
 

@@ -1,6 +1,7 @@
 // The menu: its scene, the cursor, the three entries and their limits.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct MenuKeys {
   int entry;
   int cursor_moves;
 };
+
+// Named by its case in test listings.
+void PrintTo(const MenuKeys& c, std::ostream* out) { *out << c.name; }
 
 class MenuKeysTest : public ::testing::TestWithParam<MenuKeys> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,9 @@ struct IntroKeys {
   bool leaves;
 };
 
+// Named by its case in test listings.
+void PrintTo(const IntroKeys& c, std::ostream* out) { *out << c.name; }
+
 class IntroKeysTest : public ::testing::TestWithParam<IntroKeys> {};
 
 // The keys are typed before start-up: they wait in the buffer while the sprites load.
@@ -180,6 +184,9 @@ struct MissingData {
   const char* message;
   ScreenMode mode;
 };
+
+// Named by its case in test listings.
+void PrintTo(const MissingData& c, std::ostream* out) { *out << c.name; }
 
 class MissingDataTest : public ::testing::TestWithParam<MissingData> {};
 
