@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "art/bmp.h"
 #include "art/builtin_font.h"
 #include "art/bsv.h"
 #include "art/font.h"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace kelpo::art;
 
 const char* const usage =
-    "usage: kelpo-img to-png IMAGE.bsv OUT.png [--palette FILE.pal]\n"
+    "usage: kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal]\n"
     "       kelpo-img from-png IN.png OUT.bsv [--palette FILE.pal]\n"
     "       kelpo-img sheet RUNDIR OUT.png\n"
     "       kelpo-img --help\n";
@@ -27,7 +28,8 @@ const char* const usage =
 const char* const help =
     "\n"
     "to-png    writes an indexed PNG with the game's 256 colours; edit it in any\n"
-    "          paint program that keeps the palette.\n"
+    "          paint program that keeps the palette. The picture file (.bmp)\n"
+    "          keeps its own colours.\n"
     "from-png  writes an image file: an indexed PNG keeps its indexes; an RGB PNG\n"
     "          must use only palette colours (as in the palette file or as the game\n"
     "          shows them); a fully transparent pixel is colour 0. When OUT is one of\n"
@@ -74,6 +76,12 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (!palette_file) palette_file = default_palette(files[0]);
+  if (command == "to-png" && fs::path(files[0]).extension() == ".bmp") {
+    // The picture file carries its own colours.
+    const BmpPicture picture = decode_bmp(read_file_bytes(files[0]), files[0]);
+    write_indexed_png(files[1], picture.image, picture.colour_table);
+    return 0;
+  }
   if (command == "to-png") {
     if (!palette_file) throw ArtError(files[0] + ": no palette found; give one with --palette");
     const IndexedImage image = read_bsv(files[0]);

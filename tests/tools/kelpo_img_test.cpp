@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "art/bmp.h"
 #include "art/bsv.h"
 #include "art/palette.h"
 #include "art/png_io.h"
@@ -49,6 +50,14 @@ TEST(KelpoImgRoundTrip, EveryShippedImageComesBackByteForByte) {
     ASSERT_EQ(result.status, 0) << role.stem << ": " << result.errors;
     EXPECT_EQ(read_file_bytes(back), read_file_bytes(bsv)) << role.stem;
   }
+  // The picture file comes out with its own colour table, ready to be a source.
+  const fs::path bmp = run / "tiles" / "kelpon.bmp";
+  const fs::path png = scratch.path / "kelpon.png";
+  ASSERT_EQ(run_command(tool + " to-png " + quoted(bmp) + " " + quoted(png), scratch.path).status, 0);
+  const BmpPicture picture = decode_bmp(read_file_bytes(bmp), bmp.string());
+  const PngPicture back = read_png(png, nullptr);
+  EXPECT_EQ(back.image, picture.image);
+  EXPECT_EQ(back.colours, picture.colour_table);
 }
 
 struct RoundTripCase {

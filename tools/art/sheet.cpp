@@ -45,8 +45,6 @@ int label_width(const Font& font, const std::string& text) {
 
 RgbImage contact_sheet(const fs::path& run, const Font& font) {
   const Palette palette = read_palette(run / "palettes" / "kelpo.pal");
-  Palette game_table{};
-  for (std::size_t i = 0; i < 256; ++i) game_table[i] = palette[i];
   std::optional<BmpPicture> picture;
   if (fs::exists(run / "tiles" / "kelpon.bmp"))
     picture = decode_bmp(read_file_bytes(run / "tiles" / "kelpon.bmp"), (run / "tiles" / "kelpon.bmp").string());
@@ -68,7 +66,7 @@ RgbImage contact_sheet(const fs::path& run, const Font& font) {
     const bool tile = folder == "tiles";
     const bool cursor = std::string(role.stem) == "select";
     const std::size_t row = tile ? 1 : folder == "sprites" && !cursor ? 2 : 0;
-    Item item{std::string(role.stem) + ".bsv", size, image, &game_table, folder == "pictures" ? 2 : 4};
+    Item item{std::string(role.stem) + ".bsv", size, image, &palette, folder == "pictures" ? 2 : 4};
     if (tile) {
       item.label = std::string(role.stem) + " " + std::string(role.shows).substr(5);
       item.repeat_x = 2;
