@@ -1,0 +1,526 @@
+// The window backend: the emulated PC's screen in an SDL2 window, the host
+// keyboard and gamepads as its keyboard, the monotonic clock as its time.
+#include "platform/backend_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+#include "platform/png.h"
+
+namespace kelpo {
+
+namespace {
+
+// Both screens are shown in the same 4:3 picture, as a PC monitor showed
+// them: 320x200 and 720x400 alike fill a 320x240-shaped area.
+constexpr int shape_width = 320;
+constexpr int shape_height = 240;
+constexpr std::int64_t ns_per_ms = 1'000'000;
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+constexpr int default_refresh_hz = 60;
+constexpr int screenshot_limit = 999;
+// Integer scaling when the whole multiple is at least this share of the fit.
+constexpr double integer_scale_share = 0.85;
+// How often the host's event queue is read. Asking the X server costs a few
+// system calls; a key seen 4 ms late is still seen within the same BIOS tick.
+constexpr std::int64_t poll_period_ns = 4 * ns_per_ms;
+
+[[noreturn]] void fail(std::string_view what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct ControllerDeleter {
+  void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
+
+// SDL itself: up for as long as the backend lives, down after its window.
+struct SdlLibrary {
+  SdlLibrary() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+      // A machine without joystick support still gets its window.
+      SDL_Quit();
+      if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::string error = SDL_GetError();
+        SDL_Quit();
+        throw std::runtime_error("SDL_Init: " + error);
+      }
+    }
+  }
+  ~SdlLibrary() { SDL_Quit(); }
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+// What was presented last, so that an unchanged picture is not presented again.
+struct ShownPicture {
+  bool valid = false;
+  ScreenMode mode = ScreenMode::Text80x25;
+  std::array<std::uint8_t, screen_width * screen_height> framebuffer{};
+  std::array<TextCell, text_columns * text_rows> cells{};
+  std::array<Rgb, 256> dac{};
+};
+
+bool shows(const ShownPicture& shown, const Platform& pc) {
+  if (!shown.valid || shown.mode != pc.mode || shown.dac != pc.dac) return false;
+  return pc.mode == ScreenMode::Graphics320x200 ? shown.framebuffer == pc.framebuffer : shown.cells == pc.text.cells;
+}
+
+void remember(ShownPicture& shown, const Platform& pc) {
+  shown.valid = true;
+  shown.mode = pc.mode;
+  shown.dac = pc.dac;
+  if (pc.mode == ScreenMode::Graphics320x200) {
+    shown.framebuffer = pc.framebuffer;
+  } else {
+    shown.cells = pc.text.cells;
+  }
+}
+
+// The character a US keyboard gives for a key with Shift held.
+char shifted(char c) {
+  constexpr std::string_view plain = "`1234567890-=[]\\;',./";
+  constexpr std::string_view shift = "~!@#$%^&*()_+{}|:\"<>?";
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  const std::size_t at = plain.find(c);
+  return at == std::string_view::npos ? c : shift[at];
+}
+
+// The emulated keyboard's key for a host key, if the game can see it.
+std::optional<Key> key_for(const SDL_Keysym& keysym) {
+  const Uint16 mod = keysym.mod;
+  const bool numbers = (mod & KMOD_NUM) != 0;
+  switch (keysym.sym) {
+    case SDLK_UP: return key_up;
+    case SDLK_DOWN: return key_down;
+    case SDLK_LEFT: return key_left;
+    case SDLK_RIGHT: return key_right;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key_enter;
+    case SDLK_ESCAPE: return key_escape;
+    case SDLK_SPACE: return key_space;
+    // The keypad's arrows, when Num Lock does not make them digits.
+    case SDLK_KP_8: return numbers ? Key{'8', 0} : key_up;
+    case SDLK_KP_2: return numbers ? Key{'2', 0} : key_down;
+    case SDLK_KP_4: return numbers ? Key{'4', 0} : key_left;
+    case SDLK_KP_6: return numbers ? Key{'6', 0} : key_right;
+    default: break;
+  }
+  if (keysym.sym <= ' ' || keysym.sym >= 127) return std::nullopt;
+  // Control and Alt chords are the host's, not typed characters.
+  if ((mod & (KMOD_CTRL | KMOD_ALT)) != 0) return std::nullopt;
+  char c = static_cast<char>(keysym.sym);
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+  if (c >= 'a' && c <= 'z') {
+    const bool caps = (mod & KMOD_CAPS) != 0;
+    if (shift != caps) c = shifted(c);
+  } else if (shift) {
+    c = shifted(c);
+  }
+  return Key{static_cast<std::uint8_t>(c), 0};
+}
+
+std::optional<Key> key_for(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return key_up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return key_down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return key_left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return key_right;
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_START: return key_enter;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_BACK: return key_escape;
+    default: return std::nullopt;
+  }
+}
+
+// Held inputs by where they came from, so that a key goes up as the key it
+// went down as (Shift may change in between).
+std::uint64_t keyboard_source(SDL_Scancode scancode) { return static_cast<std::uint64_t>(scancode); }
+std::uint64_t controller_source(SDL_JoystickID id, int button) {
+  return std::uint64_t{1} << 40 | static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) << 8 |
+         static_cast<std::uint64_t>(button & 0xFF);
+}
+
+class WindowBackend final : public Backend {
+ public:
+  explicit WindowBackend(const WindowOptions& options);
+  std::int64_t now_ns() override;
+  void pump(Platform& pc) override;
+  void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
+  void error_pause(Platform& pc) override;
+
+ private:
+  // Whether an event was a key or button going down for the game.
+  bool handle(Platform& pc, const SDL_Event& event);
+  bool handle_key_down(Platform& pc, const SDL_KeyboardEvent& key);
+  void hold(Platform& pc, std::uint64_t source, Key key);
+  void let_go(Platform& pc, std::uint64_t source);
+  void let_go_of_everything(Platform& pc);
+  void wait_for_event(Platform& pc, std::int64_t wait_ns);
+  bool present_pending(const Platform& pc) const;
+  void present_if_due(Platform& pc);
+  void present(const Platform& pc);
+  void fit_picture();
+  void read_refresh_rate();
+  void toggle_fullscreen();
+  void save_screenshot(const Platform& pc);
+
+  WindowOptions options_;
+  SdlLibrary sdl_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  WindowPtr window_;
+  RendererPtr renderer_;
+  TexturePtr screen_;    // the emulated screen's pixels
+  TexturePtr upscaled_;  // the same, blown up by whole factors
+  int screen_width_ = 0;
+  int screen_height_ = 0;
+  int upscaled_width_ = 0;
+  int upscaled_height_ = 0;
+  int picture_width_ = shape_width;  // the 4:3 picture on the window, in output pixels
+  int picture_height_ = shape_height;
+  int max_texture_width_ = 0;
+  int max_texture_height_ = 0;
+  bool render_targets_ = false;
+  std::int64_t present_period_ns_ = ns_per_second / default_refresh_hz;
+  std::int64_t next_present_ns_ = 0;
+  bool must_present_ = true;  // the window needs drawing whatever the picture
+  std::int64_t next_poll_ns_ = 0;
+  ShownPicture shown_;
+  std::map<std::uint64_t, Key> held_;
+  std::map<SDL_JoystickID, ControllerPtr> controllers_;
+};
+
+WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
+  int scale = options.scale;
+  if (scale <= 0) {
+    // The largest whole multiple that leaves room for the desktop's frame.
+    scale = 2;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      const int across = usable.w * 9 / 10 / shape_width;
+      const int down = usable.h * 9 / 10 / shape_height;
+      scale = std::max(2, std::min(across, down));
+    }
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_.reset(SDL_CreateWindow("kelpo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape_width * scale,
+                                 shape_height * scale, flags));
+  if (!window_) fail("SDL_CreateWindow");
+  SDL_SetWindowMinimumSize(window_.get(), shape_width, shape_height);
+
+  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!renderer_) fail("SDL_CreateRenderer");
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+    max_texture_width_ = info.max_texture_width;
+    max_texture_height_ = info.max_texture_height;
+  }
+  render_targets_ = SDL_RenderTargetSupported(renderer_.get()) == SDL_TRUE;
+  SDL_RenderSetLogicalSize(renderer_.get(), shape_width, shape_height);
+  read_refresh_rate();
+  // Black at once, rather than whatever the desktop had there.
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderPresent(renderer_.get());
+}
+
+std::int64_t WindowBackend::now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void WindowBackend::pump(Platform& pc) {
+  const std::int64_t now = now_ns();
+  if (now >= next_poll_ns_) {
+    next_poll_ns_ = now + poll_period_ns;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(pc, event);
+  }
+  present_if_due(pc);
+}
+
+void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+  const std::int64_t now = now_ns();
+  if (reason == IdleReason::Keyboard) {
+    // A poll loop comes back every millisecond: a plain sleep, and the
+    // events are read at pump's own pace.
+    const std::int64_t until = std::min(deadline_ns, now + ns_per_ms);
+    if (until > now) std::this_thread::sleep_for(std::chrono::nanoseconds(until - now));
+  } else {
+    std::int64_t until = deadline_ns;
+    if (present_pending(pc)) until = std::min(until, next_present_ns_);
+    if (until > now) wait_for_event(pc, until - now);
+  }
+  pump(pc);
+}
+
+void WindowBackend::error_pause(Platform& pc) {
+  must_present_ = true;
+  next_present_ns_ = 0;
+  try {
+    present_if_due(pc);
+    // Keys already on their way when the report came up do not dismiss it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+    SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
+    for (;;) {
+      const std::int64_t wait = present_pending(pc) ? std::max<std::int64_t>(next_present_ns_ - now_ns(), ns_per_ms)
+                                                     : 500 * ns_per_ms;
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / ns_per_ms)) != 0 && handle(pc, event)) return;
+      present_if_due(pc);
+    }
+  } catch (const ProgramEnd&) {
+    // The window was closed: the report has been seen.
+  }
+}
+
+void WindowBackend::wait_for_event(Platform& pc, std::int64_t wait_ns) {
+  if (wait_ns < ns_per_ms) {
+    // SDL waits in whole milliseconds; a shorter rest is a plain sleep.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
+    return;
+  }
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ns / ns_per_ms)) != 0) handle(pc, event);
+  // Whatever else came in is read by the pump that follows.
+  next_poll_ns_ = 0;
+}
+
+bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: throw ProgramEnd{0};
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: throw ProgramEnd{0};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The key ups go elsewhere now: nothing may stay held and repeat.
+          let_go_of_everything(pc);
+          break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          read_refresh_rate();
+          must_present_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: must_present_ = true; break;
+        default: break;
+      }
+      return false;
+    case SDL_RENDER_TARGETS_RESET: must_present_ = true; return false;
+    case SDL_RENDER_DEVICE_RESET:
+      screen_.reset();
+      upscaled_.reset();
+      must_present_ = true;
+      return false;
+    case SDL_KEYDOWN: return handle_key_down(pc, event.key);
+    case SDL_KEYUP: let_go(pc, keyboard_source(event.key.keysym.scancode)); return false;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        controllers_[id].reset(controller);
+      }
+      return false;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      const auto id = static_cast<SDL_JoystickID>(event.cdevice.which);
+      for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) let_go(pc, controller_source(id, button));
+      controllers_.erase(id);
+      return false;
+    }
+    case SDL_CONTROLLERBUTTONDOWN: {
+      const auto key = key_for(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      if (!key) return false;
+      hold(pc, controller_source(event.cbutton.which, event.cbutton.button), *key);
+      return true;
+    }
+    case SDL_CONTROLLERBUTTONUP:
+      let_go(pc, controller_source(event.cbutton.which, event.cbutton.button));
+      return false;
+    default: return false;
+  }
+}
+
+bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) {
+  // The platform repeats held keys at the BIOS rate; the host's repeat would double it.
+  if (key.repeat != 0) return false;
+  const SDL_Keycode sym = key.keysym.sym;
+  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  if (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER))) {
+    toggle_fullscreen();
+    return false;
+  }
+  if (sym == SDLK_F12) {
+    save_screenshot(pc);
+    return false;
+  }
+  const auto game_key = key_for(key.keysym);
+  if (!game_key) return false;
+  hold(pc, keyboard_source(key.keysym.scancode), *game_key);
+  return true;
+}
+
+void WindowBackend::hold(Platform& pc, std::uint64_t source, Key key) {
+  if (held_.count(source) != 0) return;
+  held_[source] = key;
+  press_key(pc, key);
+}
+
+void WindowBackend::let_go(Platform& pc, std::uint64_t source) {
+  const auto it = held_.find(source);
+  if (it == held_.end()) return;
+  const Key key = it->second;
+  held_.erase(it);
+  release_key(pc, key);
+}
+
+void WindowBackend::let_go_of_everything(Platform& pc) {
+  while (!held_.empty()) let_go(pc, held_.begin()->first);
+}
+
+bool WindowBackend::present_pending(const Platform& pc) const { return must_present_ || !shows(shown_, pc); }
+
+void WindowBackend::present_if_due(Platform& pc) {
+  const std::int64_t now = now_ns();
+  if (now < next_present_ns_) return;
+  // At most one look per host frame, so the comparison itself stays cheap.
+  next_present_ns_ = now + present_period_ns_;
+  if (present_pending(pc)) present(pc);
+}
+
+void WindowBackend::present(const Platform& pc) {
+  SDL_Renderer* renderer = renderer_.get();
+  fit_picture();  // the window's size as it is now, whatever events said
+  const RgbPicture picture = render_screen(pc);
+  if (!screen_ || screen_width_ != picture.width || screen_height_ != picture.height) {
+    screen_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                    picture.height));
+    if (!screen_) fail("SDL_CreateTexture");
+    SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
+    screen_width_ = picture.width;
+    screen_height_ = picture.height;
+    upscaled_.reset();
+  }
+  SDL_UpdateTexture(screen_.get(), nullptr, picture.pixels.data(),
+                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
+
+  // Sharp pixels at any size: blow the screen up by whole factors with
+  // nearest filtering, then smooth only the last, fractional step (the
+  // 1.2 stretch of 200 lines to 4:3, or a window between two multiples).
+  SDL_Texture* shown = screen_.get();
+  if (render_targets_) {
+    int across = std::max(1, (picture_width_ + screen_width_ - 1) / screen_width_);
+    int down = std::max(1, (picture_height_ + screen_height_ - 1) / screen_height_);
+    if (max_texture_width_ > 0) across = std::max(1, std::min(across, max_texture_width_ / screen_width_));
+    if (max_texture_height_ > 0) down = std::max(1, std::min(down, max_texture_height_ / screen_height_));
+    const int width = screen_width_ * across;
+    const int height = screen_height_ * down;
+    if (!upscaled_ || upscaled_width_ != width || upscaled_height_ != height) {
+      upscaled_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height));
+      if (upscaled_) SDL_SetTextureScaleMode(upscaled_.get(), SDL_ScaleModeLinear);
+      upscaled_width_ = width;
+      upscaled_height_ = height;
+    }
+    if (upscaled_ && SDL_SetRenderTarget(renderer, upscaled_.get()) == 0) {
+      SDL_RenderCopy(renderer, screen_.get(), nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      shown = upscaled_.get();
+    }
+  }
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, shown, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
+  remember(shown_, pc);
+  must_present_ = false;
+}
+
+void WindowBackend::fit_picture() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0 || width <= 0 || height <= 0) return;
+  // Whole multiples of 320x240 keep every pixel the same size; when the
+  // largest one that fits would leave much of the window unused, a smooth
+  // fit serves the player better.
+  const double fit = std::min(static_cast<double>(width) / shape_width, static_cast<double>(height) / shape_height);
+  const int whole = static_cast<int>(fit);
+  const bool integer = whole >= 1 && whole >= integer_scale_share * fit;
+  SDL_RenderSetIntegerScale(renderer_.get(), integer ? SDL_TRUE : SDL_FALSE);
+  const double scale = integer ? whole : fit;
+  picture_width_ = std::max(1, static_cast<int>(std::lround(shape_width * scale)));
+  picture_height_ = std::max(1, static_cast<int>(std::lround(shape_height * scale)));
+}
+
+void WindowBackend::read_refresh_rate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_.get());
+  int hz = default_refresh_hz;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 30) {
+    hz = std::min(mode.refresh_rate, 240);
+  }
+  present_period_ns_ = ns_per_second / hz;
+}
+
+void WindowBackend::toggle_fullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  must_present_ = true;
+}
+
+void WindowBackend::save_screenshot(const Platform& pc) {
+  std::error_code error;
+  for (int n = 1; n <= screenshot_limit; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kelpo-%03d.png", n);
+    const std::filesystem::path path = options_.screenshot_dir / name;
+    if (std::filesystem::exists(path, error)) continue;
+    try {
+      write_png(path, render_screen(pc));
+      std::cerr << "kelpo: screenshot " << path.string() << '\n';
+    } catch (const std::exception& failure) {
+      std::cerr << "kelpo: no screenshot: " << failure.what() << '\n';
+    }
+    return;
+  }
+  std::cerr << "kelpo: no screenshot: kelpo-001.png to kelpo-" << screenshot_limit << ".png all exist\n";
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options) {
+  return std::make_unique<WindowBackend>(options);
+}
+
+}  // namespace kelpo

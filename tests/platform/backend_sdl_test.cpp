@@ -1,0 +1,265 @@
+// The window backend under SDL's dummy video driver: host events go in
+// through SDL's own queue, the emulated keyboard is read as the game reads it.
+#include "platform/backend_sdl.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace kelpo {
+namespace {
+
+SDL_Event key_event(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.repeat = repeat;
+  event.key.keysym.sym = sym;
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+SDL_Event button_event(Uint32 type, SDL_JoystickID pad, SDL_GameControllerButton button) {
+  SDL_Event event{};
+  event.type = type;
+  event.cbutton.which = pad;
+  event.cbutton.button = static_cast<Uint8>(button);
+  event.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  return event;
+}
+
+SDL_Event window_event(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = static_cast<Uint8>(id);
+  return event;
+}
+
+class WindowBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    shots = std::filesystem::temp_directory_path() /
+            ("kelpo-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));
+    std::filesystem::remove_all(shots);
+    std::filesystem::create_directories(shots);
+    backend = make_window_backend(WindowOptions{false, 1, shots});
+    pc = std::make_unique<Platform>(*backend);
+  }
+  void TearDown() override {
+    pc.reset();
+    backend.reset();
+    std::filesystem::remove_all(shots);
+  }
+
+  // Hands the events to SDL's queue and lets the backend read them; the
+  // backend reads the host queue only every few milliseconds.
+  void deliver(const std::vector<SDL_Event>& events) {
+    for (SDL_Event event : events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    backend->pump(*pc);
+  }
+
+  std::vector<std::string> pending_keys() {
+    std::vector<std::string> keys;
+    for (std::string key = read_key(*pc); !key.empty(); key = read_key(*pc)) keys.push_back(key);
+    return keys;
+  }
+
+  std::filesystem::path shots;
+  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Platform> pc;
+};
+
+struct KeyCase {
+  const char* name;
+  SDL_Keycode sym;
+  SDL_Scancode scancode;
+  Uint16 mod;
+  std::string expected;  // what read_key gives; empty: the game sees nothing
+};
+
+class KeyMapping : public WindowBackendTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyMapping, HostKeyReachesTheGameAsThePcKey) {
+  const KeyCase& c = GetParam();
+  deliver({key_event(SDL_KEYDOWN, c.sym, c.scancode, c.mod), key_event(SDL_KEYUP, c.sym, c.scancode, c.mod)});
+  const std::vector<std::string> keys = pending_keys();
+  if (c.expected.empty()) {
+    EXPECT_TRUE(keys.empty());
+  } else {
+    EXPECT_EQ(keys, std::vector<std::string>{c.expected});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyMapping,
+    ::testing::Values(KeyCase{"Up", SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, up_key_string},
+                      KeyCase{"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, down_key_string},
+                      KeyCase{"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, left_key_string},
+                      KeyCase{"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, right_key_string},
+                      KeyCase{"Return", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, enter_key_string},
+                      KeyCase{"KeypadEnter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NONE, enter_key_string},
+                      KeyCase{"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, escape_key_string},
+                      KeyCase{"Space", SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, " "},
+                      KeyCase{"Letter", SDLK_a, SDL_SCANCODE_A, KMOD_NONE, "a"},
+                      KeyCase{"ShiftedLetter", SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT, "A"},
+                      KeyCase{"CapsLockLetter", SDLK_q, SDL_SCANCODE_Q, KMOD_CAPS, "Q"},
+                      KeyCase{"CapsLockAndShift", SDLK_q, SDL_SCANCODE_Q, KMOD_CAPS | KMOD_RSHIFT, "q"},
+                      KeyCase{"Digit", SDLK_7, SDL_SCANCODE_7, KMOD_NONE, "7"},
+                      KeyCase{"ShiftedDigit", SDLK_1, SDL_SCANCODE_1, KMOD_LSHIFT, "!"},
+                      KeyCase{"Punctuation", SDLK_SLASH, SDL_SCANCODE_SLASH, KMOD_NONE, "/"},
+                      KeyCase{"KeypadArrow", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NONE, up_key_string},
+                      KeyCase{"KeypadDigit", SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM, "8"},
+                      KeyCase{"ControlChord", SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, ""},
+                      KeyCase{"FunctionKey", SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, ""},
+                      KeyCase{"AltEnterIsTheWindows", SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, ""},
+                      KeyCase{"F11IsTheWindows", SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE, ""}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowBackendTest, HostAutoRepeatIsIgnored) {
+  deliver({key_event(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT),
+           key_event(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, 1),
+           key_event(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NONE, 1)});
+  EXPECT_EQ(pending_keys(), std::vector<std::string>{right_key_string});
+  EXPECT_EQ(pc->keyboard.held.size(), 1U);
+}
+
+TEST_F(WindowBackendTest, KeyGoesUpAsTheKeyItWentDownAs) {
+  // Shift let go before the letter: the held 'A' must still be released.
+  deliver({key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT)});
+  ASSERT_EQ(pc->keyboard.held.size(), 1U);
+  deliver({key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, KMOD_NONE)});
+  EXPECT_TRUE(pc->keyboard.held.empty());
+  EXPECT_FALSE(pc->keyboard.repeating.has_value());
+  EXPECT_EQ(pending_keys(), std::vector<std::string>{"A"});
+}
+
+TEST_F(WindowBackendTest, LosingFocusLetsGoOfHeldKeys) {
+  deliver({key_event(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT),
+           button_event(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_DPAD_UP)});
+  ASSERT_EQ(pc->keyboard.held.size(), 2U);
+  deliver({window_event(SDL_WINDOWEVENT_FOCUS_LOST)});
+  EXPECT_TRUE(pc->keyboard.held.empty());
+  EXPECT_FALSE(pc->keyboard.repeating.has_value());
+}
+
+struct ButtonCase {
+  const char* name;
+  SDL_GameControllerButton button;
+  std::string expected;
+};
+
+class GamepadMapping : public WindowBackendTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(GamepadMapping, ButtonReachesTheGameAsAKey) {
+  const ButtonCase& c = GetParam();
+  deliver({button_event(SDL_CONTROLLERBUTTONDOWN, 7, c.button)});
+  if (!c.expected.empty()) {
+    EXPECT_EQ(pc->keyboard.held.size(), 1U);
+  }
+  deliver({button_event(SDL_CONTROLLERBUTTONUP, 7, c.button)});
+  EXPECT_TRUE(pc->keyboard.held.empty());
+  const std::vector<std::string> keys = pending_keys();
+  if (c.expected.empty()) {
+    EXPECT_TRUE(keys.empty());
+  } else {
+    EXPECT_EQ(keys, std::vector<std::string>{c.expected});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, GamepadMapping,
+    ::testing::Values(ButtonCase{"DpadUp", SDL_CONTROLLER_BUTTON_DPAD_UP, up_key_string},
+                      ButtonCase{"DpadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN, down_key_string},
+                      ButtonCase{"DpadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, left_key_string},
+                      ButtonCase{"DpadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, right_key_string},
+                      ButtonCase{"A", SDL_CONTROLLER_BUTTON_A, enter_key_string},
+                      ButtonCase{"Start", SDL_CONTROLLER_BUTTON_START, enter_key_string},
+                      ButtonCase{"B", SDL_CONTROLLER_BUTTON_B, escape_key_string},
+                      ButtonCase{"Back", SDL_CONTROLLER_BUTTON_BACK, escape_key_string},
+                      ButtonCase{"Shoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ""}),
+    [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowBackendTest, ClosingTheWindowEndsTheProgramAtOnce) {
+  for (SDL_Event close : {window_event(SDL_WINDOWEVENT_CLOSE), SDL_Event{SDL_QUIT}}) {
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    try {
+      // Whatever the program is doing: here, waiting for a tick.
+      wait_ticks(*pc, 2.0F);
+      ADD_FAILURE() << "the program went on after the window closed";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 0);
+    }
+  }
+}
+
+std::pair<int, int> png_size(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> head(24);
+  in.read(reinterpret_cast<char*>(head.data()), 24);
+  auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  return {be32(16), be32(20)};
+}
+
+TEST_F(WindowBackendTest, F12SavesTheScreenAsShownUnderTheFirstFreeNumber) {
+  std::ofstream(shots / "kelpo-001.png") << "taken before";
+  const SDL_Event f12[] = {key_event(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12),
+                           key_event(SDL_KEYUP, SDLK_F12, SDL_SCANCODE_F12)};
+  deliver({f12[0], f12[1]});
+  set_screen_mode(*pc, ScreenMode::Graphics320x200);
+  deliver({f12[0], f12[1]});
+  EXPECT_EQ(png_size(shots / "kelpo-002.png"), std::make_pair(720, 400));
+  EXPECT_EQ(png_size(shots / "kelpo-003.png"), std::make_pair(320, 200));
+  EXPECT_TRUE(pending_keys().empty());
+}
+
+TEST_F(WindowBackendTest, ErrorPauseIgnoresKeysAlreadyOnTheirWayAndEndsOnANewOne) {
+  deliver({});
+  SDL_Event early = key_event(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
+  ASSERT_EQ(SDL_PushEvent(&early), 1);
+  std::atomic<bool> over{false};
+  std::thread player([&over] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SDL_Event late = key_event(SDL_KEYDOWN, SDLK_y, SDL_SCANCODE_Y);
+    SDL_PushEvent(&late);
+    // Should the pause have missed the key, the window closes instead.
+    for (int i = 0; i < 300 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!over) {
+      SDL_Event quit{SDL_QUIT};
+      SDL_PushEvent(&quit);
+    }
+  });
+  backend->error_pause(*pc);
+  over = true;
+  player.join();
+  const std::vector<std::string> keys = pending_keys();
+  EXPECT_EQ(keys, std::vector<std::string>{"y"});
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(WindowBackendTest, ErrorPauseEndsWhenTheWindowCloses) {
+  SDL_Event quit{SDL_QUIT};
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  backend->error_pause(*pc);  // returns rather than ending the program a second time
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace kelpo
