@@ -136,7 +136,8 @@ Font read_font(const std::filesystem::path& path) {
   return parse_font(text.str(), path.string());
 }
 
-IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where) {
+IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where, int spacing) {
+  if (spacing < 0) spacing = font.spacing;
   int width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto glyph = font.glyphs.find(text[i]);
@@ -145,14 +146,14 @@ IndexedImage set_text(const Font& font, const std::u32string& text, const std::s
                                          : "U+" + std::to_string(static_cast<unsigned>(text[i]));
       throw ArtError(where + ": the font has no glyph for '" + shown + "'");
     }
-    width += glyph->second.width + (i + 1 < text.size() ? font.spacing : 0);
+    width += glyph->second.width + (i + 1 < text.size() ? spacing : 0);
   }
   IndexedImage line(std::max(width, 1), font.height);
   int x = 0;
   for (char32_t c : text) {
     const IndexedImage& glyph = font.glyphs.at(c);
     blit(line, glyph, x, 0, 0);
-    x += glyph.width + font.spacing;
+    x += glyph.width + spacing;
   }
   return line;
 }

@@ -24,7 +24,8 @@ Font read_font(const std::filesystem::path& path);
 
 std::u32string decode_utf8(const std::string& text, const std::string& where);
 // The text set in one line, 1 where there is ink; unknown characters are errors.
-IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where);
+// `spacing` < 0 takes the font's own.
+IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where, int spacing = -1);
 
 // Pixel-art enlargement of a two-colour mask that rounds the staircases of
 // diagonals (the EPX/AdvMAME family): factors 1, 2, 3, 4, 6 and 8.

@@ -24,8 +24,14 @@ IndexedImage dilated(const IndexedImage& mask, int radius) {
 
 IndexedImage letter(const Font& font, const std::u32string& text, const LetterStyle& style, const std::string& where,
                     int& origin_x, int& origin_y) {
-  const IndexedImage line = set_text(font, text, where);
-  const IndexedImage big = style.smooth ? smooth_scaled(line, style.scale) : scaled(line, style.scale);
+  const IndexedImage line = set_text(font, text, where, style.spacing);
+  const IndexedImage enlarged = style.smooth ? smooth_scaled(line, style.scale) : scaled(line, style.scale);
+  IndexedImage big = enlarged;
+  if (style.weight > 0) {
+    IndexedImage padded(enlarged.width + 2 * style.weight, enlarged.height + 2 * style.weight);
+    blit(padded, enlarged, style.weight, style.weight, 0);
+    big = dilated(padded, style.weight);
+  }
   const int border = (style.outline >= 0 ? style.outline_width : 0);
   const int left = border + std::max(0, -style.shadow_x) * (style.shadow >= 0);
   const int top = border + std::max(0, -style.shadow_y) * (style.shadow >= 0);
@@ -69,8 +75,8 @@ IndexedImage letter(const Font& font, const std::u32string& text, const LetterSt
       level = std::clamp(level, 0, steps);
       out.set(x, y, static_cast<std::uint8_t>(style.ramp_low + level));
     }
-  origin_x = left;
-  origin_y = top;
+  origin_x = left + style.weight;
+  origin_y = top + style.weight;
   return out;
 }
 

@@ -12,6 +12,8 @@ namespace kelpo::art {
 struct LetterStyle {
   int scale = 1;
   bool smooth = true;      // round the diagonals when enlarging
+  int spacing = -1;        // blank columns between letters before enlarging; -1: the font's
+  int weight = 0;          // pixels added around every stroke after enlarging, for bold letters
   int ramp_low = 15;       // darkest and brightest palette index of the fill ramp
   int ramp_high = 15;
   bool bevel = true;       // lit top edges, shaded bottom edges

@@ -151,6 +151,9 @@ void draw_text(IndexedImage& image, const Command& c, const PictureContext& cont
   LetterStyle style;
   style.scale = c.number("scale", 1);
   style.smooth = c.text("smooth", "yes") == "yes";
+  style.spacing = c.number("spacing", -1);
+  style.weight = c.number("weight", 0);
+  if (style.weight < 0 || style.weight > 4) c.fail("weight= must be 0 to 4");
   std::tie(style.ramp_low, style.ramp_high) = c.ramp("ramp");
   style.bevel = c.text("bevel", "yes") == "yes";
   style.outline = c.colour("outline", -1);
@@ -163,12 +166,14 @@ void draw_text(IndexedImage& image, const Command& c, const PictureContext& cont
   int x = c.number("x");
   const int y = c.number("y");
   const std::string align = c.text("align", "left");
-  const int text_width = art.width - ox - (style.outline >= 0 ? style.outline_width : 0) -
-                         (style.shadow >= 0 ? std::max(0, style.shadow_x) : 0);
+  // x is the left edge of the letters themselves, strokes included.
+  const int left = ox - style.weight;
+  const int right = (style.outline >= 0 ? style.outline_width : 0) + (style.shadow >= 0 ? std::max(0, style.shadow_x) : 0);
+  const int text_width = art.width - left - right;
   if (align == "center") x -= text_width / 2;
   else if (align == "right") x -= text_width;
   else if (align != "left") c.fail("align= must be left, center or right");
-  blit(image, art, x - ox, y - oy, 0);
+  blit(image, art, x - left, y - oy, 0);
 }
 
 void draw_sprite(IndexedImage& image, const Command& c, const PictureContext& context, bool tiled) {
