@@ -1,11 +1,14 @@
-// Finds winning passes for every stage of a stage file by a breadth-first
-// search over the hero's states, each pass played by the real moves.
+// Finds winning passes for every stage of a stage file by a search over the
+// hero's states, each pass played by the real moves.
 //
-//   stage_solver DIR [--without TOKEN,...]   one solutions line per stage
-//   stage_solver DIR --script FIRST_READ SOLUTIONS   the "@N key" script
+//   stage_solver DIR [--without TOKEN,...] [--whole-columns] [--states]
+//       one solutions line per stage
+//   stage_solver DIR --script FIRST_READ SOLUTIONS
+//       the "@N key" script of a whole game
 //
-// DIR holds ind/kelpo.stg. --without leaves tokens out of the search: a
-// stage that needs them then shows as unsolvable.
+// DIR holds ind/kelpo.stg. --without leaves tokens out of the search, and
+// --whole-columns every pass that ends straddling: a stage that needs them
+// then shows as unsolvable.
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -42,33 +45,45 @@ void place(HeroState& h, const Where& w) {
   h.landing = w.landing;
 }
 
+// Fewest keys first (the player's effort), then fewest passes.
+int cost_of(const std::string& keys) { return (keys == "." ? 0 : 1000 * static_cast<int>(keys.size())) + 1; }
+
+bool whole_columns_only = false;
+bool show_states = false;  // --states: where each pass leaves the hero
+
 std::optional<std::vector<std::string>> solve(PlayRig& rig, const Where& start, const std::vector<std::string>& tokens,
                                               Where& end) {
   std::map<Where, std::pair<Where, std::string>> came_from;
-  std::queue<Where> todo;
-  todo.push(start);
-  came_from[start] = {start, ""};
+  std::map<Where, int> best;
+  using Entry = std::pair<int, Where>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> todo;
+  todo.push({0, start});
+  best[start] = 0;
   while (!todo.empty()) {
-    const Where here = todo.front();
+    const auto [cost, here] = todo.top();
     todo.pop();
+    if (cost != best[here]) continue;
+    if (here.x == 300 && !(here == start)) {
+      std::vector<std::string> passes;
+      for (Where w = here; !(w == start); w = came_from[w].first) passes.push_back(came_from[w].second);
+      std::reverse(passes.begin(), passes.end());
+      end = here;
+      return passes;
+    }
     for (const auto& keys : tokens) {
       place(rig.hero, here);
-      if (play_pass(rig, keys) == PassOutcome::Defeated) continue;
-      if (!rig.pc.keyboard.buffer.empty()) {
-        rig.pc.keyboard.buffer.clear();
-        continue;  // keys left over would belong to the next pass
-      }
+      const bool lost = play_pass(rig, keys) == PassOutcome::Defeated;
+      // Keys left over would belong to the next pass: not a pass of its own.
+      const bool keys_left = !rig.pc.keyboard.buffer.empty();
+      rig.pc.keyboard.buffer.clear();
+      if (lost || keys_left) continue;
       const Where next = where_of(rig.hero);
-      if (came_from.count(next) != 0) continue;
+      if (whole_columns_only && next.x % 20 != 0) continue;
+      const int next_cost = cost + cost_of(keys);
+      if (const auto it = best.find(next); it != best.end() && it->second <= next_cost) continue;
+      best[next] = next_cost;
       came_from[next] = {here, keys};
-      if (next.x == 300) {
-        std::vector<std::string> passes;
-        for (Where w = next; !(w == start); w = came_from[w].first) passes.push_back(came_from[w].second);
-        std::reverse(passes.begin(), passes.end());
-        end = next;
-        return passes;
-      }
-      todo.push(next);
+      todo.push({next_cost, next});
     }
   }
   return std::nullopt;
@@ -88,9 +103,21 @@ int main(int argc, char** argv) {
       std::cout << solutions_script(dir, read_solutions(argv[4]), std::stoull(argv[3]));
       return 0;
     }
-    if (argc == 4 && std::string(argv[2]) == "--without") {
-      std::stringstream list(argv[3]);
-      for (std::string t; std::getline(list, t, ',');) tokens.erase(std::remove(tokens.begin(), tokens.end(), t), tokens.end());
+    for (int i = 2; i < argc; ++i) {
+      const std::string option = argv[i];
+      if (option == "--whole-columns") {
+        whole_columns_only = true;
+      } else if (option == "--states") {
+        show_states = true;
+      } else if (option == "--without" && i + 1 < argc) {
+        std::stringstream list(argv[++i]);
+        for (std::string t; std::getline(list, t, ',');) {
+          tokens.erase(std::remove(tokens.begin(), tokens.end(), t), tokens.end());
+        }
+      } else {
+        std::cerr << "stage_solver: unknown option " << option << '\n';
+        return 2;
+      }
     }
     PlayRig rig;
     open_stage_file(rig, dir);
@@ -110,6 +137,14 @@ int main(int argc, char** argv) {
       }
       for (const auto& p : *passes) std::cout << p << ' ';
       std::cout << "# stage " << number << ", " << passes->size() << " passes\n";
+      if (show_states) {
+        place(rig.hero, start);
+        for (const auto& p : *passes) {
+          const bool lost = play_pass(rig, p) == PassOutcome::Defeated;
+          std::cout << "#   " << p << (lost ? " LOST" : "") << " -> column " << rig.hero.x / 20.0 + 1 << " row " << rig.hero.y / 20 + 1
+                    << (rig.hero.airborne != 0 ? " airborne" : "") << (rig.hero.landing != 0 ? " landing" : "") << '\n';
+        }
+      }
       carried = end;
     }
     return unsolved == 0 ? 0 : 1;
