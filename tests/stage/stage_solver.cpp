@@ -14,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <queue>
-#include <set>
 #include <sstream>
 
 #include "stage_play.h"
@@ -56,12 +55,12 @@ std::optional<std::vector<std::string>> solve(PlayRig& rig, const Where& start, 
   std::map<Where, std::pair<Where, std::string>> came_from;
   std::map<Where, int> best;
   using Entry = std::pair<int, Where>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> todo;
-  todo.push({0, start});
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> frontier;
+  frontier.push({0, start});
   best[start] = 0;
-  while (!todo.empty()) {
-    const auto [cost, here] = todo.top();
-    todo.pop();
+  while (!frontier.empty()) {
+    const auto [cost, here] = frontier.top();
+    frontier.pop();
     if (cost != best[here]) continue;
     if (here.x == 300 && !(here == start)) {
       std::vector<std::string> passes;
@@ -83,7 +82,7 @@ std::optional<std::vector<std::string>> solve(PlayRig& rig, const Where& start, 
       if (const auto it = best.find(next); it != best.end() && it->second <= next_cost) continue;
       best[next] = next_cost;
       came_from[next] = {here, keys};
-      todo.push({next_cost, next});
+      frontier.push({next_cost, next});
     }
   }
   return std::nullopt;
@@ -93,7 +92,8 @@ std::optional<std::vector<std::string>> solve(PlayRig& rig, const Where& start, 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: stage_solver DIR [--without TOKEN,...] | DIR --script FIRST_READ SOLUTIONS\n";
+    std::cerr << "usage: stage_solver DIR [--without TOKEN,...] [--whole-columns] [--states]\n"
+                 "       stage_solver DIR --script FIRST_READ SOLUTIONS\n";
     return 2;
   }
   const std::filesystem::path dir = argv[1];
@@ -141,15 +141,14 @@ int main(int argc, char** argv) {
         place(rig.hero, start);
         for (const auto& p : *passes) {
           const bool lost = play_pass(rig, p) == PassOutcome::Defeated;
-          std::cout << "#   " << p << (lost ? " LOST" : "") << " -> column " << rig.hero.x / 20.0 + 1 << " row " << rig.hero.y / 20 + 1
-                    << (rig.hero.airborne != 0 ? " airborne" : "") << (rig.hero.landing != 0 ? " landing" : "") << '\n';
+          std::cout << "#   " << p << (lost ? " lost" : "") << " -> column " << rig.hero.x / 20.0 + 1 << " row "
+                    << rig.hero.y / 20 + 1 << (rig.hero.airborne != 0 ? " airborne" : "")
+                    << (rig.hero.landing != 0 ? " landing" : "") << '\n';
         }
       }
       carried = end;
     }
     return unsolved == 0 ? 0 : 1;
-  } catch (const GameError& e) {
-    std::cerr << "stage_solver: " << e.what() << '\n';
   } catch (const std::exception& e) {
     std::cerr << "stage_solver: " << e.what() << '\n';
   }
