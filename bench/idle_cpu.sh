@@ -87,7 +87,7 @@ sleep 2  # start-up: loading and the first screen
 measure intro
 if [ "$menu" = 1 ]; then
   xdotool key --window "$window" Return
-  sleep 3  # the fade and the change of screen
+  sleep 5  # the fades and the change of screen
   measure menu
 fi
 kill -TERM "$pid" 2>/dev/null || true

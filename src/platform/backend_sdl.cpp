@@ -38,8 +38,8 @@ constexpr int screenshot_limit = 999;
 // Integer scaling when the whole multiple is at least this share of the fit.
 constexpr double integer_scale_share = 0.85;
 // How often the host's event queue is read. Asking the X server costs a few
-// system calls; a key seen 4 ms late is still seen within the same BIOS tick.
-constexpr std::int64_t poll_period_ns = 4 * ns_per_ms;
+// system calls; a key seen 10 ms late is still seen within the same BIOS tick.
+constexpr std::int64_t poll_period_ns = 10 * ns_per_ms;
 
 [[noreturn]] void fail(std::string_view what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -254,6 +254,8 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderPresent(renderer_.get());
+  // The emulated PC's time starts once its screen is there.
+  start_ = std::chrono::steady_clock::now();
 }
 
 std::int64_t WindowBackend::now_ns() {

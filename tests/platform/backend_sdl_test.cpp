@@ -236,7 +236,10 @@ TEST_F(WindowBackendTest, ErrorPauseIgnoresKeysAlreadyOnTheirWayAndEndsOnANewOne
   ASSERT_EQ(SDL_PushEvent(&early), 1);
   std::atomic<bool> over{false};
   std::thread player([&over] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once the pause has thrown away the early key, a player presses another.
+    for (int i = 0; i < 300 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN) > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     SDL_Event late = key_event(SDL_KEYDOWN, SDLK_y, SDL_SCANCODE_Y);
     SDL_PushEvent(&late);
     // Should the pause have missed the key, the window closes instead.
