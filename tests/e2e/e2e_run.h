@@ -21,7 +21,12 @@ namespace fs = std::filesystem;
 
 inline fs::path run_dir() {
   const char* dir = std::getenv("KELPO_RUN_DIR");
-  return dir != nullptr ? fs::path(dir) : fs::path(".");
+  return dir != nullptr ? fs::path(dir) : fs::path(KELPO_DEFAULT_RUN_DIR);
+}
+
+inline fs::path source_dir() {
+  const char* dir = std::getenv("KELPO_SOURCE_DIR");
+  return dir != nullptr ? fs::path(dir) : fs::path(KELPO_DEFAULT_SOURCE_DIR);
 }
 
 inline std::string read_text(const fs::path& file) {

@@ -203,11 +203,12 @@ TEST(Menu, ShowsTheSceneWithTheCursorOnTheFirstEntry) {
 }
 
 TEST(Game, TheKeptScriptPlaysEveryShippedStageToTheVictoryAndBackToTheMenu) {
-  const char* source = std::getenv("KELPO_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   Scratch scratch;
-  const Outcome run = run_kelpo(scratch, read_text(fs::path(source) / "tests" / "e2e" / "victory.script"));
+  const fs::path script = source_dir() / "tests" / "e2e" / "victory.script";
+  Outcome run = run_kelpo_raw(
+      scratch, {"--headless", "--data", run_dir().string(), "--script", script.string(), "--trace", "-"});
   ASSERT_EQ(run.status, 0) << run.err;
+  run.trace = run.out;  // the trace on standard output
 
   std::size_t shipped = 0;
   std::istringstream stages(read_text(run_dir() / "ind" / "kelpo.stg"));
