@@ -48,8 +48,14 @@ void HeadlessBackend::keyboard_read(Platform& pc, std::uint64_t n) {
 bool HeadlessBackend::script_done() const { return applied_ == options_.script.size(); }
 
 void HeadlessBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
-  // Waiting for a key that no line of the script will ever type: the run is over.
-  if (reason == IdleReason::Keyboard && script_done() && pc.keyboard.held.empty()) throw ProgramEnd{0};
+  // Waiting for a key that no line of the script will ever type: the run is
+  // over. A short run of empty reads (flush_keys makes 14) is not a wait.
+  if (reason == IdleReason::Keyboard) {
+    ++idle_reads_;
+    if (idle_reads_ >= idle_reads_to_end && script_done() && pc.keyboard.held.empty()) throw ProgramEnd{0};
+  } else {
+    idle_reads_ = 0;
+  }
   now_ = std::max(now_, deadline_ns);
   if (options_.until_ticks && static_cast<double>(ticks_since_start(pc)) >= *options_.until_ticks) {
     throw ProgramEnd{0};

@@ -56,6 +56,8 @@ class HeadlessBackend : public Backend {
   std::size_t applied_ = 0;
   std::vector<std::size_t> timed_;  // the timed lines in time order
   std::size_t next_timed_ = 0;
+  static constexpr int idle_reads_to_end = 50;
+  int idle_reads_ = 0;  // idle keyboard reads since the last other wait
 };
 
 }  // namespace kelpo

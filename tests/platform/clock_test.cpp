@@ -81,6 +81,8 @@ TEST(Headless, UntilEndsTheRun) {
 
 TEST(Headless, IdleKeyboardWithTheScriptUsedUpEndsTheRun) {
   HeadlessPc h;
+  // The empty reads of a flush are not a wait for a key.
+  EXPECT_NO_THROW(flush_keys(h.pc));
   try {
     for (;;) read_key(h.pc);
   } catch (const ProgramEnd& end) {

@@ -115,7 +115,7 @@ TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
     h.pc.record_out = record;
     std::string seen;
     try {
-      for (;;) {
+      for (int pass = 0; pass < 30; ++pass) {
         read_key(h.pc);
         wait_ticks(h.pc, 1);
         if (h.pc.keyboard_reads == 6) wait_key_press(h.pc);
