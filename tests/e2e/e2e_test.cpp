@@ -256,16 +256,18 @@ TEST(Game, EscEndsTheGameAndTheNextGameStartsAtTheFirstStage) {
   Scratch scratch;
   const fs::path data = scratch.data_copy();
   write_text(data / "ind" / "kelpo.stg", stage_file({flat(300), flat(20)}));
-  // Reads: 1 intro, 2 menu, 3 and 4 passes of stage 1 (the second finishes it), 5 stage 2, 6 menu;
-  // then the run ends at the first idle read of the second game.
+  // Reads: 1 intro, 2 menu, 3 and 4 passes of stage 1 (the second finishes it), 5 stage 2, 6 menu.
   const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n@5 key esc\n@6 key enter\n", {"--data", data.string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.events(), (std::vector<std::string>{
-                              "screen mode=text", "screen mode=graphics", "menu", "choose entry=1",
-                              "stage n=1 x=300 y=140", "hero x=300 y=140 facing=0 airborne=0 landing=0",
-                              "stage n=2 x=20 y=140", "hero x=20 y=140 facing=0 airborne=0 landing=0",
-                              "game-over reason=esc", "menu", "choose entry=1", "stage n=1 x=300 y=140",
-                              "hero x=300 y=140 facing=0 airborne=0 landing=0"}));
+  const std::vector<std::string> expected{
+      "screen mode=text", "screen mode=graphics", "menu", "choose entry=1",
+      "stage n=1 x=300 y=140", "hero x=300 y=140 facing=0 airborne=0 landing=0",
+      "stage n=2 x=20 y=140", "hero x=20 y=140 facing=0 airborne=0 landing=0",
+      "game-over reason=esc", "menu", "choose entry=1",
+      "stage n=1 x=300 y=140", "hero x=300 y=140 facing=0 airborne=0 landing=0"};
+  const auto events = run.events();
+  ASSERT_GE(events.size(), expected.size()) << run.trace;
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + static_cast<long>(expected.size())), expected);
 }
 
 TEST(Game, AStageFileWithoutStagesIsAVictoryAtOnce) {

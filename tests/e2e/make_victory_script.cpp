@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     pc->files.root = argv[1];
     pc->trace_out = &bot.trace;
     bot.game = game.get();
-    // The last key, one the menu ignores, keeps the replay going through the
-    // flush after the victory until the menu waits for a key.
+    // A last key, one the menu ignores, read by the menu after the victory:
+    // the replay is sure to end with the menu waiting.
     bot.answers = {{"screen mode=text", key_enter}, {"menu", key_enter}, {"victory", key_enter}, {"menu", key_space}};
     int stage = 0;
     std::size_t pass = 0;
