@@ -46,13 +46,13 @@ std::vector<std::string> intro_layout() {
 }
 
 // A stage file of stages given as (start x, start y, ten rows of 16 digits).
-struct StageSpec {
+struct StagePlan {
   int x;
   int y;
   std::vector<std::string> rows;
 };
 
-std::string stage_file(const std::vector<StageSpec>& stages) {
+std::string stage_file(const std::vector<StagePlan>& stages) {
   std::string text = "Stages of a test\r\nNSTG " + std::to_string(stages.size()) + "\r\n";
   for (std::size_t i = 0; i < stages.size(); ++i) {
     text += "[ STG " + std::to_string(i + 1) + "]\r\nKELPOX=" + std::to_string(stages[i].x) +
@@ -65,7 +65,7 @@ std::string stage_file(const std::vector<StageSpec>& stages) {
 const std::string sky = repeat(16, '0');
 const std::string ground = repeat(16, '1');
 
-StageSpec flat(int x) { return {x, 140, {sky, sky, sky, sky, sky, sky, sky, sky, ground, ground}}; }
+StagePlan flat(int x) { return {x, 140, {sky, sky, sky, sky, sky, sky, sky, sky, ground, ground}}; }
 
 TEST(Intro, ShowsTheLayoutCellByCellAndTheSameShotEveryTime) {
   Scratch scratch;
@@ -232,7 +232,7 @@ TEST(Game, ADefeatRestartsTheSameStageFromItsStart) {
   Scratch scratch;
   const fs::path data = scratch.data_copy();
   // The hero starts over a shaft down to the bottom row.
-  StageSpec shaft{100, 140, {sky, sky, sky, sky, sky, sky, sky, sky, "1111101111111111", "1111101111111111"}};
+  StagePlan shaft{100, 140, {sky, sky, sky, sky, sky, sky, sky, sky, "1111101111111111", "1111101111111111"}};
   write_text(data / "ind" / "kelpo.stg", stage_file({shaft, flat(0)}));
   const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n@6 key a\n@7 key enter\n",
                             {"--data", data.string()});
