@@ -35,5 +35,7 @@ class Backend {
 void press_key(Platform& pc, Key key);    // down
 void release_key(Platform& pc, Key key);  // up
 void type_key(Platform& pc, Key key);     // down and up at once
+// The window closed: a recording ends there too, at the read that was under way.
+void record_quit(Platform& pc);
 
 }  // namespace kelpo

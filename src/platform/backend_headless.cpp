@@ -28,7 +28,9 @@ void HeadlessBackend::apply(Platform& pc, std::size_t index) {
     case ScriptEvent::Kind::Down: press_key(pc, event.key); break;
     case ScriptEvent::Kind::Up: release_key(pc, event.key); break;
     case ScriptEvent::Kind::Shot: write_png(options_.shots_dir / event.file, render_screen(pc)); break;
-    case ScriptEvent::Kind::Quit: throw ProgramEnd{0};
+    case ScriptEvent::Kind::Quit:
+      record_quit(pc);
+      throw ProgramEnd{0};
   }
 }
 

@@ -322,10 +322,14 @@ void WindowBackend::wait_for_event(Platform& pc, std::int64_t wait_ns) {
 
 bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT: throw ProgramEnd{0};
+    case SDL_QUIT:
+      record_quit(pc);
+      throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: throw ProgramEnd{0};
+        case SDL_WINDOWEVENT_CLOSE:
+          record_quit(pc);
+          throw ProgramEnd{0};
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The key ups go elsewhere now: nothing may stay held and repeat.
           let_go_of_everything(pc);

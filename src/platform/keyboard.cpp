@@ -30,12 +30,12 @@ std::optional<int> number_after(std::string_view text, std::string_view prefix) 
   return value;
 }
 
-void record_key(Platform& pc, Key key) {
+void record_line(Platform& pc, const std::string& what) {
   if (pc.record_out == nullptr) return;
   // A key that arrives while a blocking read waits belongs to that read;
   // otherwise the next read is the first to see it.
   const std::uint64_t read = pc.in_blocking_read ? pc.keyboard_reads : pc.keyboard_reads + 1;
-  *pc.record_out << '@' << read << " key " << key_name(key) << '\n';
+  *pc.record_out << '@' << read << ' ' << what << '\n';
   pc.record_out->flush();
 }
 
@@ -43,7 +43,7 @@ void enter_key(Platform& pc, Key key) {
   ++pc.keyboard.presses;
   if (pc.keyboard.buffer.size() >= key_buffer_size) return;  // the BIOS beeps and drops it
   pc.keyboard.buffer.push_back(key);
-  record_key(pc, key);
+  record_line(pc, "key " + key_name(key));
 }
 
 // Typematic repeat of the key held last, computed from the time it went down.
@@ -103,6 +103,8 @@ std::string key_name(Key key) {
   if (key.ascii != 0) return "chr:" + std::to_string(key.ascii);
   return "scan:" + std::to_string(key.scan);
 }
+
+void record_quit(Platform& pc) { record_line(pc, "quit"); }
 
 void press_key(Platform& pc, Key key) {
   Keyboard& kb = pc.keyboard;

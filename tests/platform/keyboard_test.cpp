@@ -137,6 +137,15 @@ TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
   EXPECT_NE(recorded.str().find("key a"), std::string::npos);
 }
 
+TEST(Record, ClosingTheWindowEndsTheRecordingAtTheReadUnderWay) {
+  HeadlessPc h({at_tick(2, Kind::Quit)});
+  std::ostringstream recorded;
+  h.pc.record_out = &recorded;
+  type_key(h.pc, Key{'a', 0});
+  EXPECT_THROW(wait_key_press(h.pc), ProgramEnd);
+  EXPECT_EQ(recorded.str(), "@1 key a\n@1 quit\n");
+}
+
 struct NameCase {
   const char* name;
   Key key;
