@@ -23,11 +23,11 @@ std::uint64_t ticks_at(std::int64_t ns) {
   return static_cast<std::uint64_t>(Int128{ns} * pit_hz / (Int128{pit_divisor} * ns_per_second));
 }
 
-std::int64_t next_tick_time(Platform& pc) { return tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1)); }
-
-std::int64_t next_frame_time(std::int64_t now) { return (now / frame_period_ns + 1) * frame_period_ns; }
-
 }  // namespace
+
+std::int64_t next_tick_time_ns(Platform& pc) { return tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1)); }
+
+std::int64_t next_frame_time_ns(std::int64_t now_ns) { return (now_ns / frame_period_ns + 1) * frame_period_ns; }
 
 std::int64_t tick_time_ns(double ticks) {
   if (ticks <= 0.0) return 0;
@@ -66,7 +66,7 @@ void wait_ticks(Platform& pc, float n) {
     // Modulo the day, so a wait across midnight counts the same increments.
     const std::uint32_t elapsed = (now + ticks_per_day - start) % ticks_per_day;
     if (static_cast<double>(elapsed) >= static_cast<double>(n)) return;
-    pc.host.idle_until(pc, next_tick_time(pc), IdleReason::Tick);
+    pc.host.idle_until(pc, next_tick_time_ns(pc), IdleReason::Tick);
     now = tick_count(pc);
   }
 }
@@ -79,14 +79,14 @@ void wait_retrace_over(Platform& pc) {
   for (;;) {
     pc.host.pump(pc);
     const std::int64_t now = pc.host.now_ns();
-    const std::int64_t frame_end = next_frame_time(now);
+    const std::int64_t frame_end = next_frame_time_ns(now);
     if (now < frame_end - retrace_ns) return;
     pc.host.idle_until(pc, frame_end, IdleReason::Frame);
   }
 }
 
 void wait_next_frame(Platform& pc) {
-  const std::int64_t frame_start = next_frame_time(pc.host.now_ns());
+  const std::int64_t frame_start = next_frame_time_ns(pc.host.now_ns());
   while (pc.host.now_ns() < frame_start) {
     pc.host.idle_until(pc, frame_start, IdleReason::Frame);
     pc.host.pump(pc);

@@ -71,9 +71,8 @@ void begin_read(Platform& pc, bool blocking) {
 
 void idle_on_keyboard(Platform& pc) {
   const std::int64_t now = pc.host.now_ns();
-  const std::int64_t next_tick = tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1));
-  const std::int64_t next_frame = (now / frame_period_ns + 1) * frame_period_ns;
-  pc.host.idle_until(pc, std::min({now + 1'000'000, next_tick, next_frame}), IdleReason::Keyboard);
+  pc.host.idle_until(pc, std::min({now + 1'000'000, next_tick_time_ns(pc), next_frame_time_ns(now)}),
+                     IdleReason::Keyboard);
   pc.host.pump(pc);
   update_repeat(pc);
 }

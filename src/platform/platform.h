@@ -122,6 +122,9 @@ std::uint32_t tick_of_day_now();
 std::uint64_t ticks_since_start(Platform& pc);
 // The first instant (ns since the start) at which that many ticks have passed.
 std::int64_t tick_time_ns(double ticks);
+// When the next tick and the next VGA frame begin (ns since the start).
+std::int64_t next_tick_time_ns(Platform& pc);
+std::int64_t next_frame_time_ns(std::int64_t now_ns);
 void wait_ticks(Platform& pc, float n);
 void flush_keys(Platform& pc);
 
@@ -149,7 +152,7 @@ double basic_val(std::string_view text);
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name);
 
 // ---- Program -----------------------------------------------------------
-// Closes every file and ends the run with status 0 (throws ProgramEnd).
+// Ends the run with status 0 (throws ProgramEnd).
 [[noreturn]] void end_program(Platform& pc);
 // One trace line "TICK event", when a trace is being written.
 void trace(Platform& pc, std::string_view event);

@@ -159,8 +159,8 @@ void dac_write(Platform& pc, int index, int red, int green, int blue) {
   pc.dac[static_cast<std::size_t>(index & 0xFF)] = Rgb{six(red), six(green), six(blue)};
 }
 
-void end_program(Platform& pc) {
-  close_all_files(pc);
+void end_program(Platform& /*pc*/) {
+  // main closes the files on the way out, whatever ended the run.
   throw ProgramEnd{0};
 }
 

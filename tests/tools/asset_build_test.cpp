@@ -54,7 +54,7 @@ TEST(AssetBuild, WritesWhatTheGameReads) {
     EXPECT_EQ(bytes[0], 0xFD) << role.stem;
     EXPECT_EQ(length, 4 + width * height) << role.stem;
     EXPECT_EQ(bytes.size(), 7U + static_cast<std::size_t>(length)) << role.stem;
-    EXPECT_LE(length, 2 * (role.upper_index + 1)) << role.stem;
+    EXPECT_LE(length, room_bytes(role)) << role.stem;
   }
   // The menu's cursor fits between x = 104 and the menu at x = 120, one slot high.
   const IndexedImage& cursor = art.images[23];

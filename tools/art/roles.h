@@ -11,7 +11,6 @@ namespace kelpo::art {
 struct ArtRole {
   const char* stem;     // "olim": tiles\olim.bsv, and its source sprites/olim.*
   const char* folder;   // where its source lives under assets/
-  int upper_index;      // room: words 0..upper_index
   int max_width;        // the largest that fits where the game draws it
   int max_height;
   bool exact;           // stage cells: exactly max_width x max_height
@@ -21,6 +20,9 @@ struct ArtRole {
 // In the game's loading order.
 const std::array<ArtRole, 24>& art_roles();
 const ArtRole* find_role(const std::string& stem);
+
+// The room the game reserves for the role's image, in bytes.
+long room_bytes(const ArtRole& role);
 
 // Throws ArtError naming the file when the image would not fit its room or its place.
 void check_fits(const ArtRole& role, const IndexedImage& image);
