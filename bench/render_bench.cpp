@@ -2,7 +2,7 @@
 // screen through the DAC. The window does this at most once a host frame.
 #include <benchmark/benchmark.h>
 
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend_sdl.h"
+#include "backends/sdl/backend_sdl.h"
 #include "platform/platform.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "game/game.h"
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 #ifdef KELPO_HAVE_SDL
-#include "platform/backend_sdl.h"
+#include "backends/sdl/backend_sdl.h"
 #endif
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 
 namespace kelpo::testing {

@@ -10,7 +10,7 @@
 #include "gfx/palette_file.h"
 #include "gfx/picture_file.h"
 #include "gfx/sprite_set.h"
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 
 namespace kelpo::testing {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 
 namespace kelpo::testing {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hero/hero.h"
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
 #include "stage/stage.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pc_fixture.h"
+#include "platform/pc_fixture.h"
 
 namespace kelpo {
 namespace {

@@ -1,5 +1,5 @@
 // The headless backend: time passes only when the program waits.
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 
 #include <algorithm>
 #include <numeric>

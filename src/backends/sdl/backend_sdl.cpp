@@ -1,6 +1,6 @@
 // The window backend: the emulated PC's screen in an SDL2 window, the host
 // keyboard and gamepads as its keyboard, the monotonic clock as its time.
-#include "platform/backend_sdl.h"
+#include "backends/sdl/backend_sdl.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // The window backend under SDL's dummy video driver: host events go in
 // through SDL's own queue, the emulated keyboard is read as the game reads it.
-#include "platform/backend_sdl.h"
+#include "backends/sdl/backend_sdl.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <istream>
 #include <sstream>
 
-#include "platform/backend_headless.h"
+#include "backends/headless/backend_headless.h"
 
 namespace kelpo {
 
