@@ -15,6 +15,9 @@
 
 #include "game/game.h"
 #include "backends/headless/backend_headless.h"
+#include "host/data_search.h"
+#include "host/display.h"
+#include "host/version.h"
 #include "platform/platform.h"
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
@@ -32,7 +35,8 @@ constexpr std::string_view usage_text =
     "\n"
     "Tromblevix Super kelpo, a small platform game.\n"
     "\n"
-    "  --data DIR        read the game's files from DIR (default: the current directory)\n"
+    "  --data DIR        read the game's files from DIR (default: the first of the current\n"
+    "                    directory, the program's folder and the installed data that has them)\n"
     "  --fullscreen      start in fullscreen\n"
     "  --scale N         window size as N times 320x240\n"
     "  --record FILE     write the keys played as a script that replays the game\n"
@@ -42,6 +46,7 @@ constexpr std::string_view usage_text =
     "  --shots DIR       where the script's shots are written (default: .)\n"
     "  --start-tick N    the clock's count at the start (default: 0)\n"
     "  --until TICKS     end the headless run after that many ticks\n"
+    "  --version         show kelpo's version\n"
     "  --help            show this help\n";
 
 // A bad command line: one line on stderr, status 2.
@@ -51,8 +56,9 @@ struct UsageError : std::runtime_error {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
-  std::filesystem::path data = ".";
+  std::optional<std::filesystem::path> data;
   bool fullscreen = false;
   int scale = 0;
   std::optional<std::string> record;
@@ -86,6 +92,8 @@ Options parse_options(const std::vector<std::string_view>& args) {
     };
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--data") {
@@ -121,7 +129,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
       throw UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
-  if (options.help) {
+  if (options.help || options.version) {
     return options;
   }
   if (options.headless) {
@@ -166,7 +174,7 @@ std::string quoted(const std::string& text) {
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
          std::uint32_t start_tick) {
   auto pc = std::make_unique<Platform>(backend);
-  pc->files.root = options.data;
+  pc->files.root = *options.data;
   pc->start_tick = start_tick;
   pc->trace_out = trace_out;
   pc->record_out = record_out;
@@ -180,6 +188,10 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
       std::cerr << "kelpo: " << error.message;
       if (!error.file.empty()) {
         std::cerr << ": " << error.file;
+      }
+      if (error.message == "File not found" || error.message == "Path not found") {
+        std::cerr << " (looked for in " << std::filesystem::absolute(pc->files.root).lexically_normal().string()
+                  << ")";
       }
       std::cerr << '\n';
       try {
@@ -197,7 +209,25 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   }
 }
 
-int run(const Options& options) {
+// The game's files: where --data says, else the first folder that has them.
+std::optional<std::filesystem::path> data_folder(const Options& options) {
+  if (options.data) return options.data;
+  const auto folders = data_folders(std::filesystem::current_path(), program_dir(), installed_data_dir());
+  if (auto found = find_data(folders)) return found;
+  std::cerr << "kelpo: " << data_not_found_message(folders) << '\n';
+  return std::nullopt;
+}
+
+int run(Options options) {
+  if (!options.headless) {
+    if (const auto why = missing_display()) {
+      std::cerr << "kelpo: " << no_display_message(*why) << '\n';
+      return 2;
+    }
+  }
+  options.data = data_folder(options);
+  if (!options.data) return 1;
+
   std::ofstream trace_file;
   std::ostream* trace_out = nullptr;
   if (options.trace) {
@@ -237,6 +267,9 @@ int run(const Options& options) {
     std::unique_ptr<Backend> backend;
     try {
       backend = make_window_backend(WindowOptions{options.fullscreen, options.scale, "."});
+    } catch (const NoDisplay& error) {
+      std::cerr << "kelpo: " << no_display_message(error.what()) << '\n';
+      return 2;
     } catch (const std::runtime_error& error) {
       std::cerr << "kelpo: cannot open a window: " << error.what() << '\n';
       return 1;
@@ -261,6 +294,10 @@ int main(int argc, char** argv) {
     const Options options = parse_options(args);
     if (options.help) {
       std::cout << usage_text;
+      return 0;
+    }
+    if (options.version) {
+      std::cout << "kelpo " << kelpo_version() << '\n';
       return 0;
     }
     return run(options);

@@ -110,9 +110,13 @@ void trim_right(std::string& text) {
 }  // namespace
 
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name) {
+  return resolve_dos_path(pc.files.root, name);
+}
+
+std::filesystem::path resolve_dos_path(const std::filesystem::path& root, const std::string& name) {
   const auto parts = dos_components(name);
   if (parts.empty()) throw GameError("Bad file name", name);
-  std::filesystem::path here = pc.files.root;
+  std::filesystem::path here = root;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const auto dir = find_entry(here, parts[i], true);
     if (!dir) throw GameError("Path not found", name);

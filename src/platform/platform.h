@@ -150,6 +150,7 @@ void close_all_files(Platform& pc);
 double basic_val(std::string_view text);
 // The host path a DOS name stands for, or the error opening it would give.
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name);
+std::filesystem::path resolve_dos_path(const std::filesystem::path& root, const std::string& name);
 
 // ---- Program -----------------------------------------------------------
 // Ends the run with status 0 (throws ProgramEnd).

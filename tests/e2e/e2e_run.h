@@ -104,9 +104,10 @@ struct Outcome {
   }
 };
 
-// kelpo with these arguments, as they are.
-inline Outcome run_kelpo_raw(const Scratch& scratch, const std::vector<std::string>& args) {
-  std::string command = shell_quoted((run_dir() / "kelpo").string());
+// kelpo with these arguments, as they are; env_prefix ("env -u DISPLAY") goes before it.
+inline Outcome run_kelpo_raw(const Scratch& scratch, const std::vector<std::string>& args,
+                             const std::string& env_prefix = "", const fs::path& program = run_dir() / "kelpo") {
+  std::string command = env_prefix + " " + shell_quoted(program.string());
   for (const std::string& arg : args) command += " " + shell_quoted(arg);
   const fs::path out = scratch.path / "stdout.txt";
   const fs::path err = scratch.path / "stderr.txt";

@@ -329,7 +329,9 @@ TEST_P(MissingFileTest, ReportsTheErrorWithStatusOne) {
   const Outcome run = run_kelpo(scratch, GetParam().script, {"--data", data.string()});
   EXPECT_EQ(run.status, 1);
   const std::string file = GetParam().file;
-  EXPECT_EQ(run.err, "kelpo: " + std::string(GetParam().message) + ": " + file + "\n");
+  // Standard error also names the folder the file was looked for in.
+  EXPECT_EQ(run.err, "kelpo: " + std::string(GetParam().message) + ": " + file + " (looked for in " + data.string() +
+                         ")\n");
   ASSERT_FALSE(run.events().empty());
   EXPECT_EQ(run.events().back(), "error message=\"" + std::string(GetParam().message) + "\" file=\"" + file + "\"");
 }

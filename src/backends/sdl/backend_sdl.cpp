@@ -72,8 +72,15 @@ struct SdlLibrary {
       if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::string error = SDL_GetError();
         SDL_Quit();
-        throw std::runtime_error("SDL_Init: " + error);
+        throw NoDisplay(error);
       }
+    }
+    // SDL falls back on drivers that show nothing; only a test asks for them.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "dummy" || driver == "offscreen") && (asked == nullptr || *asked == '\0')) {
+      SDL_Quit();
+      throw NoDisplay("only SDL's invisible " + driver + " driver is available");
     }
   }
   ~SdlLibrary() { SDL_Quit(); }

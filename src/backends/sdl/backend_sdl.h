@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/backend.h"
 
@@ -14,7 +15,12 @@ struct WindowOptions {
   std::filesystem::path screenshot_dir = ".";  // F12
 };
 
-// Throws std::runtime_error when no window can be opened.
+// No usable video display (what stands in its place was not asked for).
+struct NoDisplay : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws NoDisplay without a display, std::runtime_error when no window can be opened.
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options);
 
 }  // namespace kelpo

@@ -1,0 +1,33 @@
+// No display, no window: say so at once rather than run invisibly.
+#include "host/display.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace kelpo {
+
+namespace {
+
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::optional<std::string> missing_display() {
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return std::nullopt;
+  // Wayland's default socket answers even without WAYLAND_DISPLAY.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", error)) return std::nullopt;
+  }
+  return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
+}
+
+std::string no_display_message(const std::string& why) {
+  return "no display to open a window on (" + why + "); kelpo --headless plays without one";
+}
+
+}  // namespace kelpo

@@ -1,0 +1,7 @@
+#include "host/version.h"
+
+namespace kelpo {
+
+std::string kelpo_version() { return KELPO_VERSION; }
+
+}  // namespace kelpo
