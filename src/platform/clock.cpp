@@ -71,10 +71,6 @@ void wait_ticks(Platform& pc, float n) {
   }
 }
 
-void flush_keys(Platform& pc) {
-  for (int i = 0; i < 14; ++i) read_key(pc);
-}
-
 void wait_retrace_over(Platform& pc) {
   for (;;) {
     pc.host.pump(pc);

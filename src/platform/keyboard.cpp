@@ -69,12 +69,43 @@ void begin_read(Platform& pc, bool blocking) {
   pc.in_blocking_read = blocking;
 }
 
+// A loop of empty reads rests until something can have changed: the next
+// tick, or the next repeat of a held key. The backend wakes sooner for host
+// input and for a present that a changed screen needs.
 void idle_on_keyboard(Platform& pc) {
-  const std::int64_t now = pc.host.now_ns();
-  pc.host.idle_until(pc, std::min({now + 1'000'000, next_tick_time_ns(pc), next_frame_time_ns(now)}),
-                     IdleReason::Keyboard);
+  std::int64_t until = next_tick_time_ns(pc);
+  if (pc.keyboard.repeating) until = std::min(until, pc.keyboard.next_repeat_ns);
+  pc.host.idle_until(pc, until, IdleReason::Keyboard);
   pc.host.pump(pc);
   update_repeat(pc);
+}
+
+// The moves read the keyboard up to three times in a row without waiting
+// (a jump blocked by a ceiling); more empty reads than that within one tick
+// are a loop waiting for a key.
+constexpr int empty_reads_before_rest = 3;
+
+std::string take_key(Platform& pc, bool in_flush) {
+  begin_read(pc, false);
+  Keyboard& kb = pc.keyboard;
+  if (!kb.buffer.empty()) {
+    const Key key = kb.buffer.front();
+    kb.buffer.pop_front();
+    pc.empty_reads = 0;
+    return key_string(key);
+  }
+  // A flush never waits, and what follows it starts afresh.
+  if (in_flush) {
+    pc.empty_reads = 0;
+    return {};
+  }
+  const std::uint64_t tick = ticks_since_start(pc);
+  if (tick != pc.empty_reads_tick) {
+    pc.empty_reads_tick = tick;
+    pc.empty_reads = 0;
+  }
+  if (++pc.empty_reads > empty_reads_before_rest) idle_on_keyboard(pc);
+  return {};
 }
 
 }  // namespace
@@ -130,21 +161,11 @@ void type_key(Platform& pc, Key key) {
   enter_key(pc, key);
 }
 
-std::string read_key(Platform& pc) {
-  begin_read(pc, false);
-  Keyboard& kb = pc.keyboard;
-  if (!kb.buffer.empty()) {
-    const Key key = kb.buffer.front();
-    kb.buffer.pop_front();
-    pc.last_read_empty = false;
-    return key_string(key);
-  }
-  // A single empty read returns at once, so the moves keep their timing; a
-  // loop of them must not spin, so the second one in a tick yields.
-  if (pc.last_read_empty && pc.last_empty_read_tick == ticks_since_start(pc)) idle_on_keyboard(pc);
-  pc.last_read_empty = true;
-  pc.last_empty_read_tick = ticks_since_start(pc);
-  return {};
+std::string read_key(Platform& pc) { return take_key(pc, false); }
+
+// Fourteen reads that never wait, however empty the buffer.
+void flush_keys(Platform& pc) {
+  for (int i = 0; i < 14; ++i) take_key(pc, true);
 }
 
 void wait_key_press(Platform& pc) {

@@ -78,8 +78,8 @@ struct Platform {
   std::uint32_t start_tick = 0;      // tick_count at time 0
   std::uint64_t keyboard_reads = 0;  // calls of read_key, wait_key_press, wait_key_char so far
   bool in_blocking_read = false;     // inside wait_key_press / wait_key_char
-  bool last_read_empty = false;      // for the idle rule of read_key
-  std::uint64_t last_empty_read_tick = 0;
+  int empty_reads = 0;               // empty reads in a row within empty_reads_tick, for the rest rule
+  std::uint64_t empty_reads_tick = 0;
 
   std::ostream* trace_out = nullptr;   // trace sink, when asked for
   std::ostream* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines

@@ -52,9 +52,9 @@ class Bot : public Backend {
       idle_reads_ = 0;  // the game is animating, not waiting for a key
       return;
     }
-    // Seconds of virtual time spent polling an empty keyboard with nothing
-    // left to type: the game waits for a player who has gone.
-    if (++idle_reads_ > 5000) throw ProgramEnd{0};
+    // Ten seconds of resting reads with nothing left to type: the game
+    // waits for a player who has gone.
+    if (++idle_reads_ > 200) throw ProgramEnd{0};
   }
 
   void keyboard_read(Platform& pc, std::uint64_t n) override {

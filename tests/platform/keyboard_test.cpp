@@ -51,6 +51,46 @@ TEST(KeyBuffer, ASingleEmptyReadTakesNoTimeButALoopOfThemDoes) {
   EXPECT_EQ(ticks_since_start(h.pc), 3U);
 }
 
+TEST(Resting, ALoopOfEmptyReadsRestsUntilTheNextTickNotAFixedShortWhile) {
+  HeadlessPc h({at_tick(10, Kind::Key, key_enter)});
+  std::uint64_t reads = 0;
+  while (read_key(h.pc).empty()) ++reads;
+  EXPECT_EQ(ticks_since_start(h.pc), 10U);
+  // Four reads a tick: three that return at once, one that rests.
+  EXPECT_LE(reads, 4U * 10U);
+}
+
+TEST(Resting, AKeyAtATimeWakesTheLoopWhenItComes) {
+  HeadlessPc h({at_tick(3.5, Kind::Key, key_enter)});
+  while (read_key(h.pc).empty()) {
+  }
+  EXPECT_EQ(h.backend.now_ns(), tick_time_ns(3.5));
+}
+
+TEST(Resting, AKeyForTheNextReadWakesTheLoopAtOnce) {
+  // Read 4 would rest; the key typed at read 5 ends that rest at once.
+  HeadlessPc h({at_read(5, Kind::Key, key_enter)});
+  while (read_key(h.pc).empty()) {
+  }
+  EXPECT_EQ(h.pc.keyboard_reads, 5U);
+  EXPECT_EQ(h.backend.now_ns(), 0);
+}
+
+TEST(Resting, ReadsInsideAMoveAndAFlushTakeNoTime) {
+  HeadlessPc h;
+  // A jump under a ceiling reads three times running; flushes read 14 times.
+  for (int i = 0; i < 3; ++i) read_key(h.pc);
+  flush_keys(h.pc);
+  for (int i = 0; i < 3; ++i) read_key(h.pc);
+  flush_keys(h.pc);
+  EXPECT_EQ(h.backend.now_ns(), 0);
+  // A fourth empty read in a row is a loop waiting for a key.
+  for (int i = 0; i < 3; ++i) read_key(h.pc);
+  EXPECT_EQ(h.backend.now_ns(), 0);
+  read_key(h.pc);
+  EXPECT_EQ(h.backend.now_ns(), tick_time_ns(1));
+}
+
 TEST(WaitKeyPress, PendingKeysDoNotEndItAndNothingIsConsumed) {
   HeadlessPc h({at_tick(5, Kind::Key, Key{'b', 0})});
   type_key(h.pc, Key{'a', 0});
@@ -91,8 +131,8 @@ TEST(Typematic, HeldKeyRepeatsAfterHalfASecondAtTheBiosRate) {
   }
   // 1 + floor((2.0 - 0.5) * 10.9) + 1 = 1 + 16 + 1 repeats at 0.5, ... 1.968 s.
   EXPECT_EQ(rights, 18);
-  EXPECT_GE(first_repeat_ns, repeat_delay_ns);
-  EXPECT_LT(first_repeat_ns, repeat_delay_ns + 2'000'000);
+  // The resting loop wakes for the repeat itself.
+  EXPECT_EQ(first_repeat_ns, repeat_delay_ns);
 }
 
 TEST(Typematic, HostAutoRepeatIsIgnoredAndANewKeyStopsTheRepeat) {

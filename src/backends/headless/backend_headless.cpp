@@ -10,18 +10,19 @@
 namespace kelpo {
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {
-  done_.assign(options_.script.size(), false);
   for (std::size_t i = 0; i < options_.script.size(); ++i) {
-    if (!options_.script[i].at_read) timed_.push_back(i);
+    (options_.script[i].at_read ? at_read_ : timed_).push_back(i);
   }
-  // Timed lines act in time order; lines sharing a time act in file order.
+  // Each queue in the order it is consumed; lines sharing a time or a read
+  // act in file order.
+  const auto& script = options_.script;
   std::stable_sort(timed_.begin(), timed_.end(),
-                   [this](std::size_t a, std::size_t b) { return options_.script[a].tick < options_.script[b].tick; });
+                   [&script](std::size_t a, std::size_t b) { return script[a].tick < script[b].tick; });
+  std::stable_sort(at_read_.begin(), at_read_.end(),
+                   [&script](std::size_t a, std::size_t b) { return script[a].read < script[b].read; });
 }
 
 void HeadlessBackend::apply(Platform& pc, std::size_t index) {
-  done_[index] = true;
-  ++applied_;
   const ScriptEvent& event = options_.script[index];
   switch (event.kind) {
     case ScriptEvent::Kind::Key: type_key(pc, event.key); break;
@@ -34,30 +35,46 @@ void HeadlessBackend::apply(Platform& pc, std::size_t index) {
   }
 }
 
+std::optional<std::int64_t> HeadlessBackend::next_timed_ns() const {
+  if (next_timed_ >= timed_.size()) return std::nullopt;
+  return tick_time_ns(options_.script[timed_[next_timed_]].tick);
+}
+
 void HeadlessBackend::pump(Platform& pc) {
-  while (next_timed_ < timed_.size() && tick_time_ns(options_.script[timed_[next_timed_]].tick) <= now_) {
-    apply(pc, timed_[next_timed_++]);
-  }
+  while (next_timed_ < timed_.size() && *next_timed_ns() <= now_) apply(pc, timed_[next_timed_++]);
 }
 
 void HeadlessBackend::keyboard_read(Platform& pc, std::uint64_t n) {
   pump(pc);
-  for (std::size_t i = 0; i < options_.script.size(); ++i) {
-    if (!done_[i] && options_.script[i].at_read && options_.script[i].read == n) apply(pc, i);
+  const auto& script = options_.script;
+  // Reads only count up, so a line for an earlier read can no longer act.
+  while (next_at_read_ < at_read_.size() && script[at_read_[next_at_read_]].read < n) ++next_at_read_;
+  while (next_at_read_ < at_read_.size() && script[at_read_[next_at_read_]].read == n) {
+    apply(pc, at_read_[next_at_read_++]);
   }
 }
 
-bool HeadlessBackend::script_done() const { return applied_ == options_.script.size(); }
+bool HeadlessBackend::script_done() const {
+  return next_timed_ == timed_.size() && next_at_read_ == at_read_.size();
+}
 
 void HeadlessBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   // Waiting for a key that no line of the script will ever type: the run is
-  // over. A short run of empty reads (flush_keys makes 14) is not a wait.
+  // over.
   if (reason == IdleReason::Keyboard) {
     ++idle_reads_;
     if (idle_reads_ >= idle_reads_to_end && script_done() && pc.keyboard.held.empty()) throw ProgramEnd{0};
   } else {
     idle_reads_ = 0;
   }
+  // A key for the next read arrives now: a loop resting between two reads
+  // wakes at once, as the window does on a key.
+  if (reason == IdleReason::Keyboard && !pc.in_blocking_read && next_at_read_ < at_read_.size() &&
+      options_.script[at_read_[next_at_read_]].read == pc.keyboard_reads + 1) {
+    return;
+  }
+  // The script's next timed line is the host's next input: it wakes the wait.
+  if (const auto next = next_timed_ns(); next && *next > now_) deadline_ns = std::min(deadline_ns, *next);
   now_ = std::max(now_, deadline_ns);
   if (options_.until_ticks && static_cast<double>(ticks_since_start(pc)) >= *options_.until_ticks) {
     throw ProgramEnd{0};

@@ -50,12 +50,14 @@ class HeadlessBackend : public Backend {
  private:
   void apply(Platform& pc, std::size_t index);
   bool script_done() const;
+  std::optional<std::int64_t> next_timed_ns() const;
   HeadlessOptions options_;
   std::int64_t now_ = 0;
-  std::vector<bool> done_;          // per script line
-  std::size_t applied_ = 0;
-  std::vector<std::size_t> timed_;  // the timed lines in time order
+  // The script as two queues, each consumed from its front.
+  std::vector<std::size_t> timed_;    // the timed lines in time order
   std::size_t next_timed_ = 0;
+  std::vector<std::size_t> at_read_;  // the @N lines in read order
+  std::size_t next_at_read_ = 0;
   static constexpr int idle_reads_to_end = 50;
   int idle_reads_ = 0;  // idle keyboard reads since the last other wait
 };

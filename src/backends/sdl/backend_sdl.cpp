@@ -279,18 +279,13 @@ void WindowBackend::pump(Platform& pc) {
   present_if_due(pc);
 }
 
-void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
+  // Whatever the wait is for, a host event ends it early, and so does the
+  // present that a changed screen is due for.
   const std::int64_t now = now_ns();
-  if (reason == IdleReason::Keyboard) {
-    // A poll loop comes back every millisecond: a plain sleep, and the
-    // events are read at pump's own pace.
-    const std::int64_t until = std::min(deadline_ns, now + ns_per_ms);
-    if (until > now) std::this_thread::sleep_for(std::chrono::nanoseconds(until - now));
-  } else {
-    std::int64_t until = deadline_ns;
-    if (present_pending(pc)) until = std::min(until, next_present_ns_);
-    if (until > now) wait_for_event(pc, until - now);
-  }
+  std::int64_t until = deadline_ns;
+  if (present_pending(pc)) until = std::min(until, next_present_ns_);
+  if (until > now) wait_for_event(pc, until - now);
   pump(pc);
 }
 
@@ -321,8 +316,10 @@ void WindowBackend::wait_for_event(Platform& pc, std::int64_t wait_ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
     return;
   }
+  // Rounded up: a wake-up just after the deadline, rather than one just
+  // before it and a second to cover the rest.
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(wait_ns / ns_per_ms)) != 0) handle(pc, event);
+  if (SDL_WaitEventTimeout(&event, static_cast<int>((wait_ns + ns_per_ms - 1) / ns_per_ms)) != 0) handle(pc, event);
   // Whatever else came in is read by the pump that follows.
   next_poll_ns_ = 0;
 }
