@@ -27,6 +27,9 @@ struct Game {
 };
 
 HeroContext hero_context(Game& game);
+// The moves of one pass of the stage loop for the key just read, and the
+// fall test that ends it: true when the hero was found in the bottom row.
+bool move_hero(HeroContext& ctx);
 
 // The whole program: start-up, then the menu for ever (ends by ProgramEnd).
 [[noreturn]] void run_program(Game& game);

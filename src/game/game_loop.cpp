@@ -41,6 +41,26 @@ void prepare_step(HeroState& hero, std::int16_t facing, std::int16_t step) {
 
 }  // namespace
 
+bool move_hero(HeroContext& ctx) {
+  HeroState& hero = ctx.hero;
+  const std::string& key = ctx.current_key;
+  // The moves re-read the key: each test sees the key of that moment.
+  if (key == right_key_string && hero.x < 300) {
+    prepare_step(hero, 1, 10);
+    probe_right(hero, ctx.map);
+    walk_right(ctx);
+  }
+  if (key == left_key_string && hero.x > 0) {
+    prepare_step(hero, 2, -10);
+    probe_left(hero, ctx.map);
+    walk_left(ctx);
+  }
+  if (key == up_key_string && hero.x < 300 && hero.airborne == 0) {
+    jump(ctx);
+  }
+  return fall_test(ctx);
+}
+
 HeroContext hero_context(Game& game) {
   return HeroContext{game.pc, game.sprites, game.stage.map, game.hero, game.current_key};
 }
@@ -88,22 +108,7 @@ void stage_loop(Game& game) {
         break;
       }
 
-      // The moves re-read the key: each test sees the key of that moment.
-      if (key == right_key_string && hero.x < 300) {
-        prepare_step(hero, 1, 10);
-        probe_right(hero, game.stage.map);
-        walk_right(ctx);
-      }
-      if (key == left_key_string && hero.x > 0) {
-        prepare_step(hero, 2, -10);
-        probe_left(hero, game.stage.map);
-        walk_left(ctx);
-      }
-      if (key == up_key_string && hero.x < 300 && hero.airborne == 0) {
-        jump(ctx);
-      }
-
-      if (fall_test(ctx)) {
+      if (move_hero(ctx)) {
         defeat_screen(game);
         break;
       }

@@ -140,6 +140,7 @@ int lowest_free_file_number(const Platform& pc) {
 std::string read_line(Platform& pc, int number) {
   OpenFile& file = open_file(pc, number, "read_line");
   need_input(file);
+  const std::size_t start = file.position;
   std::string line;
   while (!at_end(file)) {
     const std::uint8_t ch = file.data[file.position];
@@ -150,6 +151,8 @@ std::string read_line(Platform& pc, int number) {
     ++file.position;
     if (ch != 0) line += static_cast<char>(ch);
   }
+  ++file.lines_read;
+  if (pc.files.on_line_read) pc.files.on_line_read(number, start, line);
   return line;
 }
 

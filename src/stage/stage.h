@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gfx/sprite_set.h"
 #include "platform/platform.h"
@@ -31,6 +32,14 @@ struct Stage {
   std::int16_t start_y = 0;
   std::string stage_line;  // the line last read from the stage file, kept across games
 };
+
+// The keys that begin the stage file's lines, case counting.
+inline constexpr std::string_view header_key = "NSTG";
+inline constexpr std::string_view stage_key = "[ STG";
+inline constexpr std::string_view start_x_key = "KELPOX";
+inline constexpr std::string_view start_y_key = "KELPOY";
+// A line shorter than the key never begins with it.
+bool begins_with_key(std::string_view line, std::string_view key);
 
 // Reads file number 1 up to its "NSTG" line.
 void read_stage_header(Platform& pc, Stage& stage);

@@ -8,17 +8,8 @@ namespace kelpo {
 
 namespace {
 
-constexpr std::string_view header_key = "NSTG";
-constexpr std::string_view stage_key = "[ STG";
-constexpr std::string_view start_x_key = "KELPOX";
-constexpr std::string_view start_y_key = "KELPOY";
 // The number of a start line begins after the key and one separator.
 constexpr std::size_t start_number_position = 8;
-
-// A line shorter than the key never begins with it; case counts.
-bool begins_with(const std::string& line, std::string_view key) {
-  return line.size() >= key.size() && std::string_view(line).substr(0, key.size()) == key;
-}
 
 std::string stage_file_name(const Platform& pc) {
   const auto it = pc.files.open.find(stage_file_number);
@@ -32,7 +23,7 @@ bool fits_16_bits(double value) { return value >= -32768.0 && value <= 32767.0; 
 // Reads up to the next line that begins with key. The file ending on the way
 // means a stage broken off before its grid: a failure, not a quiet end.
 void search_start_line(Platform& pc, Stage& stage, std::string_view key) {
-  while (!begins_with(stage.stage_line, key)) {
+  while (!begins_with_key(stage.stage_line, key)) {
     stage.stage_line = read_line(pc, stage_file_number);
     if (end_of_file(pc, stage_file_number)) throw GameError("Input past end of file", stage_file_name(pc));
   }
@@ -51,6 +42,10 @@ std::int16_t start_value(const Platform& pc, const std::string& line) {
 
 }  // namespace
 
+bool begins_with_key(std::string_view line, std::string_view key) {
+  return line.size() >= key.size() && line.substr(0, key.size()) == key;
+}
+
 std::int16_t text_value(std::string_view text) {
   const double value = rounded_value(text);
   if (!fits_16_bits(value)) throw GameError("Overflow", "");
@@ -59,13 +54,13 @@ std::int16_t text_value(std::string_view text) {
 
 void read_stage_header(Platform& pc, Stage& stage) {
   // No end-of-file test: a file without a header runs into the end and stops there.
-  while (!begins_with(stage.stage_line, header_key)) stage.stage_line = read_line(pc, stage_file_number);
+  while (!begins_with_key(stage.stage_line, header_key)) stage.stage_line = read_line(pc, stage_file_number);
 }
 
 bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y) {
   // The line in hand is tested first, then a line is read and the end checked:
   // so a stage line that is the file's last line is no stage at all.
-  while (!begins_with(stage.stage_line, stage_key)) {
+  while (!begins_with_key(stage.stage_line, stage_key)) {
     stage.stage_line = read_line(pc, stage_file_number);
     if (end_of_file(pc, stage_file_number)) return false;
   }

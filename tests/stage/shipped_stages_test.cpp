@@ -6,7 +6,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "stage/check.h"
+#include "stage/play.h"
+#include "stage/script.h"
 #include "stage_play.h"
 
 namespace kelpo {
@@ -14,24 +18,12 @@ namespace {
 
 const std::filesystem::path assets = KELPO_STAGE_ASSETS;
 const std::filesystem::path solutions_file = KELPO_SOLUTIONS;
+const std::filesystem::path victory_script = KELPO_VICTORY_SCRIPT;
+const std::filesystem::path stage_file = assets / "ind" / "kelpo.stg";
 
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(ShippedStages, EveryLineEndsWithCrLf) {
-  const std::string bytes = file_bytes(assets / "ind" / "kelpo.stg");
-  ASSERT_FALSE(bytes.empty());
-  ASSERT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n') {
-      EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "byte " << i;
-    }
-    if (bytes[i] == '\r') {
-      EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "byte " << i;
-    }
-  }
 }
 
 TEST(ShippedStages, ReadAsTheHeaderCountsThemWithStartsOnGround) {
@@ -54,34 +46,50 @@ TEST(ShippedStages, ReadAsTheHeaderCountsThemWithStartsOnGround) {
   EXPECT_EQ(header, "NSTG " + std::to_string(count));
 }
 
+// One line per stage: its passes, as kelpo-stage solve writes them; '#' starts a comment.
+std::vector<std::vector<stage_tools::Pass>> read_solutions(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::vector<stage_tools::Pass>> solutions;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::vector<stage_tools::Pass> passes;
+    for (std::string token; words >> token;) passes.push_back(stage_tools::parse_pass(token));
+    if (!passes.empty()) solutions.push_back(std::move(passes));
+  }
+  return solutions;
+}
+
+TEST(ShippedStages, CheckClean) {
+  EXPECT_EQ(stage_tools::check_stage_file(stage_file), std::vector<stage_tools::Problem>{});
+}
+
 TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
-  const auto solutions = testing::read_solutions(solutions_file);
-  testing::PlayRig rig;
-  testing::open_stage_file(rig, assets);
+  const auto solutions = read_solutions(solutions_file);
+  stage_tools::PlayRig rig;
+  stage_tools::open_stage_file(rig, stage_file);
   std::size_t number = 0;
-  while (testing::next_stage(rig)) {
+  while (stage_tools::next_stage(rig)) {
     ++number;
     SCOPED_TRACE("stage " + std::to_string(number));
     ASSERT_LE(number, solutions.size()) << "no winning passes for this stage";
-    for (const auto& keys : solutions[number - 1]) {
-      ASSERT_FALSE(testing::at_finish(rig.hero)) << "finished before the pass " << keys;
-      ASSERT_EQ(testing::play_pass(rig, keys), testing::PassOutcome::Played) << "lost in the pass " << keys;
-      ASSERT_TRUE(rig.pc.keyboard.buffer.empty()) << "keys left after the pass " << keys;
+    for (const auto& pass : solutions[number - 1]) {
+      const std::string text = stage_tools::pass_text(pass);
+      ASSERT_FALSE(stage_tools::at_finish(rig.hero)) << "finished before the pass " << text;
+      ASSERT_EQ(stage_tools::play_pass(rig, pass), stage_tools::PassOutcome::Played) << "in the pass " << text;
     }
-    EXPECT_TRUE(testing::at_finish(rig.hero)) << "ends at x = " << rig.hero.x;
+    EXPECT_EQ(rig.hero.x, 300);
     read_key(rig.pc);  // the pass that changes the stage
   }
   EXPECT_EQ(number, solutions.size());
 }
 
-TEST(ShippedStages, TheWinningPassesMakeAGameScript) {
-  const std::string script = testing::solutions_script(assets, testing::read_solutions(solutions_file), 100);
-  std::istringstream lines(script);
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line, "# stage 1");
-  std::getline(lines, line);
-  EXPECT_EQ(line.rfind("@100 key ", 0), 0U) << line;
+// The script the end-to-end run plays is the one these passes make.
+TEST(ShippedStages, TheVictoryScriptIsTheWinningPasses) {
+  const std::string script = stage_tools::winning_script(stage_file, 1, read_solutions(solutions_file));
+  std::string kept = file_bytes(victory_script);
+  // Its first lines say how it was made.
+  while (kept.rfind("#", 0) == 0) kept.erase(0, kept.find('\n') + 1);
+  EXPECT_EQ(kept, script);
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // Playing stages through the real reader and moves, one pass of the stage
 // loop at a time, as the game loop does.
 //
-// A stage's winning passes are written as tokens, one per pass: the keys
-// typed, in order, just before the pass's first keyboard read (R right,
-// L left, U up), or "." for a pass with no key. "UUR" is a jump steered to
-// the right by the second rise (the first rise reads the second U and goes
-// on). After a stage's last pass the hero is at x = 300; the next pass reads
-// one key (dropped) and changes the stage.
+// A pass's keys are written as a token: the keys typed, in order, just
+// before the pass's first keyboard read (R right, L left, U up), or "." for
+// a pass with no key. "UUR" is a jump steered to the right by the second
+// rise (the first rise reads the second U and goes on).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game.h"
 #include "hero/hero.h"
 #include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
@@ -53,14 +52,5 @@ inline bool at_finish(const HeroState& hero) { return hero.column == 16.0F; }
 void open_stage_file(PlayRig& rig, const std::filesystem::path& dir);
 // read_stage, and the loop's reset of column and row.
 bool next_stage(PlayRig& rig);
-
-// One line per stage: its passes' tokens separated by blanks; '#' starts a comment.
-std::vector<std::vector<std::string>> read_solutions(const std::filesystem::path& file);
-
-// The solutions as "@N key NAME" script lines for a whole game played from
-// dir's stage file, N counted from first_read, the first read of the first
-// pass of stage 1.
-std::string solutions_script(const std::filesystem::path& dir, const std::vector<std::vector<std::string>>& solutions,
-                             std::uint64_t first_read);
 
 }  // namespace kelpo::testing

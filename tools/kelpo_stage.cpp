@@ -1,0 +1,198 @@
+// kelpo-stage: for people who make stages. Checks a stage file as the game
+// reads it, finds the shortest way through each stage, draws a stage.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stage/check.h"
+#include "stage/play.h"
+#include "stage/script.h"
+#include "stage/solver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kelpo;
+using namespace kelpo::stage_tools;
+
+const char* const usage =
+    "usage: kelpo-stage check FILE [--strict]\n"
+    "       kelpo-stage solve FILE [--stage N] [--script OUT]\n"
+    "       kelpo-stage --help\n";
+
+const char* const help =
+    "\n"
+    "check  reads FILE as the game reads it and lists every problem as\n"
+    "       FILE:LINE: stage N: error|warning: text. Errors stop or break play\n"
+    "       (the stage cannot be finished among them); warnings play, but are\n"
+    "       almost surely mistakes. Status 0 with no error, 1 with one\n"
+    "       (with --strict, with a warning too).\n"
+    "solve  the shortest way through each stage (fewest keys, then fewest\n"
+    "       passes), one key a pass of the game:\n"
+    "         .               no key: let the hero fall or stand\n"
+    "         right, left     a step of half a cell\n"
+    "         up              a jump of up to three cells, not steered\n"
+    "         up+right        a jump steered right by a key during its first rise\n"
+    "         up+right2       ... during its second rise (up+left3: the third)\n"
+    "         up+right+right  one more right while he moves sideways\n"
+    "       and the techniques each way needs. With --stage N only stage N, as\n"
+    "       kelpo --stage N plays it. --script OUT writes a script that plays the\n"
+    "       file from the intro to the victory (from stage N with --stage):\n"
+    "         kelpo --headless [--stage N] --script OUT\n"
+    "       Status 0 when every stage can be finished, 1 otherwise.\n"
+    "Status 2: a bad command line.\n";
+
+struct Usage {
+  std::string what;
+};
+
+int parse_stage_number(const std::string& text) {
+  std::size_t used = 0;
+  int n = 0;
+  try {
+    n = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || n < 1 || n > 9999) throw Usage{"--stage needs a stage number from 1"};
+  return n;
+}
+
+int check(const std::string& file, bool strict) {
+  const auto problems = check_stage_file(file);
+  bool error = false;
+  for (const Problem& p : problems) {
+    std::cout << problem_line(file, p) << '\n';
+    error = error || p.error || strict;
+  }
+  return error ? 1 : 0;
+}
+
+void print_way(int number, const Way& way) {
+  std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
+  for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
+  std::cout << "\n  needs:";
+  const auto names = technique_names(way.techniques);
+  if (names.empty()) std::cout << " walking only";
+  for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
+  std::cout << '\n';
+}
+
+int solve(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out) {
+  PlayRig rig;
+  open_stage_file(rig, file);
+  const int first = only.value_or(1);
+  skip_stages(rig, first);
+  std::vector<std::vector<Pass>> ways;
+  bool all = true;
+  for (int number = first; next_stage(rig); ++number) {
+    const HeroSpot start = spot_of(rig.hero);
+    const auto way = solve_stage(rig, start);
+    if (way) {
+      print_way(number, *way);
+      ways.push_back(way->passes);
+      place(rig.hero, way->spots.back());
+    } else {
+      std::cout << "stage " << number
+                << ": cannot be finished: no walk, wait or jump (steered at any rise, up to three steering keys a "
+                   "jump) reaches the right-hand edge\n";
+      all = false;
+      place(rig.hero, start);
+    }
+    if (only) break;
+  }
+  if (ways.empty() && all) {
+    std::cout << "no stage " << first << " in " << file << '\n';
+    return 1;
+  }
+  if (script_out) {
+    if (!all) {
+      std::cerr << "kelpo-stage: no script: a stage cannot be finished\n";
+      return 1;
+    }
+    // A script for one stage plays on to the victory: it needs every later stage.
+    if (only) {
+      PlayRig rest;
+      open_stage_file(rest, file);
+      skip_stages(rest, first + 1);
+      for (int number = first + 1; next_stage(rest); ++number) {
+        const auto way = solve_stage(rest, spot_of(rest.hero));
+        if (!way) {
+          std::cerr << "kelpo-stage: no script: stage " << number << " cannot be finished\n";
+          return 1;
+        }
+        ways.push_back(way->passes);
+        place(rest.hero, way->spots.back());
+      }
+    }
+    const std::string text = winning_script(file, first, ways);
+    std::ofstream out(*script_out, std::ios::binary);
+    out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
+        << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
+        << " --script " << fs::path(*script_out).filename().string() << "\n"
+        << text;
+    if (!out) throw std::runtime_error("cannot write " + *script_out);
+  }
+  return all ? 0 : 1;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw Usage{"no command"};
+  const std::string& command = args[0];
+  std::vector<std::string> files;
+  std::optional<int> stage;
+  std::optional<std::string> script;
+  bool strict = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto value = [&]() -> std::string {
+      if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
+      return args[++i];
+    };
+    if (args[i] == "--stage") {
+      stage = parse_stage_number(value());
+    } else if (args[i] == "--script") {
+      script = value();
+    } else if (args[i] == "--strict") {
+      strict = true;
+    } else if (args[i].rfind("--", 0) == 0) {
+      throw Usage{"unknown option " + args[i]};
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 1) throw Usage{command + " takes one stage file"};
+  if (command == "check") {
+    if (stage || script) throw Usage{"check takes only --strict"};
+    return check(files[0], strict);
+  }
+  if (strict) throw Usage{"--strict is for check"};
+  if (command == "solve") return solve(files[0], stage, script);
+  throw Usage{"unknown command " + command};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::printf("%s%s", usage, help);
+    return 0;
+  }
+  try {
+    return run(args);
+  } catch (const Usage& u) {
+    std::fprintf(stderr, "kelpo-stage: %s\n%s", u.what.c_str(), usage);
+    return 2;
+  } catch (const kelpo::GameError& e) {
+    std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
+                 args.size() > 1 ? args[1].c_str() : "", e.message.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelpo-stage: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,316 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+#include "play.h"
+#include "solver.h"
+
+namespace kelpo::stage_tools {
+
+namespace {
+
+constexpr std::size_t grid_line_length = 17;  // a border character and 16 cells
+constexpr std::string_view all_keys[] = {header_key, stage_key, start_x_key, start_y_key};
+
+struct LineRead {
+  std::size_t offset = 0;
+  std::string text;
+};
+
+bool grid_like(const std::string& line) {
+  if (line.size() < grid_line_length) return false;
+  return std::all_of(line.begin() + 1, line.begin() + grid_line_length,
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A key in the wrong letter case: the game skips the line.
+std::string_view miscased_key(const std::string& line) {
+  for (const std::string_view key : all_keys) {
+    if (line.size() < key.size() || begins_with_key(line, key)) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < key.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(line[i])) == static_cast<unsigned char>(key[i]);
+    }
+    if (same) return key;
+  }
+  return {};
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+class Checker {
+ public:
+  explicit Checker(const std::vector<std::uint8_t>& data) : data_(data) {
+    line_starts_.push_back(0);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+      if (data[i] == '\r' || data[i] == '\n') line_starts_.push_back(i + 1);
+    }
+    if (line_starts_.size() > 1 && line_starts_.back() == data.size()) line_starts_.pop_back();
+  }
+
+  int line_at(std::size_t offset) const {
+    return static_cast<int>(std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - line_starts_.begin());
+  }
+  int last_line() const { return static_cast<int>(line_starts_.size()); }
+
+  void add(int line, int stage, bool error, std::string text) {
+    problems.push_back(Problem{line, stage, error, std::move(text)});
+  }
+
+  void check_line_ends() {
+    std::size_t crlf = 0;
+    std::size_t lf_alone = 0;
+    std::size_t first_lf = 0;
+    for (std::size_t i = 0; i < data_.size(); ++i) {
+      if (data_[i] != '\n') continue;
+      if (i > 0 && data_[i - 1] == '\r') {
+        ++crlf;
+      } else if (lf_alone++ == 0) {
+        first_lf = i;
+      }
+    }
+    if (lf_alone == 0) return;
+    if (crlf == 0) {
+      add(1, 1, false,
+          "the lines end in LF alone: the game reads lines that end in CR LF, and sees this file as one line");
+    } else {
+      add(line_at(first_lf), stage_at(line_at(first_lf)), false,
+          "this line ends in LF alone, not CR LF: the game reads it together with the next line (" +
+              std::to_string(lf_alone) + " line" + (lf_alone == 1 ? "" : "s") + " like it)");
+    }
+  }
+
+  // The stage whose reading took in the line.
+  int stage_at(int line) const {
+    int stage = 1;
+    for (const auto& [first_line, number] : stage_starts) {
+      if (first_line <= line) stage = number;
+    }
+    return stage;
+  }
+
+  std::vector<Problem> problems;
+  std::vector<std::pair<int, int>> stage_starts;  // first line read for it, stage number
+
+ private:
+  const std::vector<std::uint8_t>& data_;
+  std::vector<std::size_t> line_starts_;
+};
+
+struct KeyLines {
+  std::optional<std::size_t> stage, start_x, start_y;
+};
+
+// Where the searches of read_stage found their lines among those read, the
+// line in hand at its start included.
+KeyLines find_key_lines(const std::vector<LineRead>& lines, std::size_t first) {
+  KeyLines found;
+  std::size_t i = first > 0 ? first - 1 : 0;
+  const auto search = [&](std::string_view key) -> std::optional<std::size_t> {
+    while (i < lines.size() && !begins_with_key(lines[i].text, key)) ++i;
+    if (i == lines.size()) return std::nullopt;
+    return i;
+  };
+  found.stage = search(stage_key);
+  if (found.stage) found.start_x = search(start_x_key);
+  if (found.start_x) found.start_y = search(start_y_key);
+  return found;
+}
+
+}  // namespace
+
+std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
+  PlayRig rig;
+  std::vector<LineRead> lines;
+  rig.pc.files.on_line_read = [&](int number, std::size_t offset, const std::string& text) {
+    if (number == stage_file_number) lines.push_back(LineRead{offset, text});
+  };
+  rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  try {
+    open_text_file(rig.pc, file.filename().string(), stage_file_number);
+  } catch (const GameError& e) {
+    throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
+  }
+  Checker check(rig.pc.files.open.at(stage_file_number).data);
+  const auto line_of = [&](std::size_t index) { return check.line_at(lines[index].offset); };
+  const auto check_skipped = [&](std::size_t from, std::size_t to, int stage) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (const std::string_view key = miscased_key(lines[i].text); !key.empty()) {
+        check.add(line_of(i), stage, false,
+                  "this line begins with " + in_quotes(lines[i].text.substr(0, key.size())) + ", not " + in_quotes(key) +
+                      ": keys are upper case, so the game skips it");
+      }
+    }
+  };
+
+  check.stage_starts.emplace_back(1, 1);
+  bool header = true;
+  try {
+    read_stage_header(rig.pc, rig.stage);
+  } catch (const GameError&) {
+    header = false;
+    check.add(check.last_line(), 1, true,
+              "no line begins with " + in_quotes(header_key) + ", the header: the game stops with \"Input past end of file\"");
+  }
+  check_skipped(0, header ? lines.size() - 1 : lines.size(), 1);
+
+  int count = 0;
+  HeroSpot carried;
+  while (header) {
+    const int stage = count + 1;
+    const std::size_t first = lines.size();
+    bool got = false;
+    try {
+      got = next_stage(rig);
+    } catch (const GameError& e) {
+      const KeyLines keys = find_key_lines(lines, first);
+      check_skipped(first, lines.size(), stage);
+      if (e.message == "Input past end of file" && !keys.stage && count == 0) {
+        check.add(line_of(first - 1), 1, true,
+                  "the file ends right after its header, with no stage: the game stops with "
+                  "\"Input past end of file\"");
+      } else if (e.message == "Input past end of file" && !keys.stage) {
+        check.add(line_of(first - 1), count, true,
+                  "no line after the last stage's grid: after the last stage the game stops with "
+                  "\"Input past end of file\" instead of the victory");
+      } else if (e.message == "Input past end of file" && !keys.start_x) {
+        check.add(line_of(*keys.stage), stage, true,
+                  "the file ends before this stage's " + in_quotes(start_x_key) + " line: the game stops here");
+      } else if (e.message == "Input past end of file" && !keys.start_y) {
+        check.add(line_of(*keys.start_x), stage, true,
+                  "the file ends before this stage's " + in_quotes(start_y_key) + " line: the game stops here");
+      } else if (e.message == "Input past end of file") {
+        const std::size_t rows = lines.size() - *keys.start_y - 1;
+        check.add(check.last_line(), stage, true,
+                  "the file ends inside this stage's grid, after " + std::to_string(rows) +
+                      " of its 10 rows: the game stops with \"Input past end of file\"");
+      } else if (e.message == "Illegal function call") {
+        check.add(line_of(lines.size() - 1), stage, true,
+                  "a start line of the key alone, with no number: the game stops with \"Illegal function call\"");
+      } else if (e.message == "Overflow") {
+        check.add(line_of(lines.size() - 1), stage, true,
+                  "the start number does not fit in -32768 to 32767: the game stops with \"Overflow\"");
+      } else {
+        check.add(lines.empty() ? 1 : line_of(lines.size() - 1), stage, true,
+                  "the game stops with " + in_quotes(e.message));
+      }
+      break;
+    }
+    if (first < lines.size()) check.stage_starts.emplace_back(line_of(first), stage);
+    if (!got) {
+      check_skipped(first, lines.size(), stage);
+      if (lines.size() > first && begins_with_key(lines.back().text, stage_key)) {
+        check.add(line_of(lines.size() - 1), stage, false,
+                  "a stage line as the file's last line is no stage: the game takes it for the end");
+      } else if (count == 0) {
+        check.add(check.last_line(), stage, true, "the file holds no stage: the game goes straight to the victory");
+      }
+      break;
+    }
+    ++count;
+    const KeyLines keys = find_key_lines(lines, first);
+    const std::size_t grid_first = lines.size() - stage_rows;
+    check_skipped(first, grid_first, stage);
+
+    const int x = rig.stage.start_x;
+    const int y = rig.stage.start_y;
+    const int x_line = line_of(*keys.start_x);
+    const int y_line = line_of(*keys.start_y);
+    const bool x_on = x >= hero_leftmost_x && x <= hero_rightmost_x;
+    const bool y_on = y >= 0 && y <= 180;
+    if (!x_on) {
+      check.add(x_line, stage, true,
+                "start x = " + std::to_string(x) +
+                    " puts the hero off the screen (0 to 300): the game stops with \"Illegal function call\"");
+    } else if (x % 20 != 0) {
+      check.add(x_line, stage, false, "start x = " + std::to_string(x) + " is not on the 20-pixel grid");
+    }
+    if (!y_on) {
+      check.add(y_line, stage, true,
+                "start y = " + std::to_string(y) +
+                    " puts the hero off the screen (0 to 180): the game stops with \"Illegal function call\"");
+    } else if (y % 20 != 0) {
+      check.add(y_line, stage, false, "start y = " + std::to_string(y) + " is not on the 20-pixel grid");
+    }
+    if (x_on && y_on) {
+      const auto solid_under = [&]() -> std::optional<std::pair<int, int>> {
+        for (int row = y / 20; row <= (y + 19) / 20 && row < stage_rows; ++row) {
+          for (int column = x / 20; column <= (x + 19) / 20 && column < stage_columns; ++column) {
+            if (rig.stage.map[16 * row + column + 1] != 0) return std::pair{row + 1, column + 1};
+          }
+        }
+        return std::nullopt;
+      }();
+      if (solid_under) {
+        check.add(y_line, stage, false,
+                  "the start puts the hero inside a solid cell (row " + std::to_string(solid_under->first) +
+                      ", column " + std::to_string(solid_under->second) + ")");
+      }
+      if (y > 160) {
+        check.add(y_line, stage, false,
+                  "start y = " + std::to_string(y) + " is in the bottom row, where the hero is lost at once");
+      }
+    }
+
+    // Lines before the grid proper are read as its first rows.
+    std::size_t stray = 0;
+    while (stray < stage_rows && !grid_like(lines[grid_first + stray].text)) ++stray;
+    const bool shifted = stray > 0 && stray < stage_rows &&
+                         std::all_of(lines.begin() + static_cast<long>(grid_first + stray), lines.end(),
+                                     [](const LineRead& l) { return grid_like(l.text); });
+    if (shifted) {
+      check.add(line_of(grid_first), stage, false,
+                std::to_string(stray) + " line" + (stray == 1 ? "" : "s") + " between the " + in_quotes(start_y_key) +
+                    " line and the grid: the game reads the 10 lines after it as the grid, so the grid's last " +
+                    std::to_string(stray) + " row" + (stray == 1 ? " is" : "s are") + " not read");
+    }
+    for (std::size_t r = shifted ? stray : 0; r < stage_rows; ++r) {
+      const std::string& row = lines[grid_first + r].text;
+      const std::string where = "grid row " + std::to_string(r + 1);
+      if (row.size() < grid_line_length) {
+        const std::size_t columns = row.empty() ? 0 : row.size() - 1;
+        check.add(line_of(grid_first + r), stage, false,
+                  where + " is " + std::to_string(row.size()) + " characters long, not 17: columns " +
+                      std::to_string(columns + 1) + " to 16 are read as empty");
+        continue;
+      }
+      for (std::size_t k = 1; k < grid_line_length; ++k) {
+        if (row[k] < '0' || row[k] > '9') {
+          check.add(line_of(grid_first + r), stage, false,
+                    where + " holds " + in_quotes(row.substr(k, 1)) + " in column " + std::to_string(k) +
+                        ", not a digit: it is read as empty");
+          break;
+        }
+      }
+    }
+
+    if (x_on && y_on) {
+      const HeroSpot start{rig.stage.start_x, rig.stage.start_y, carried.facing, carried.airborne, carried.landing};
+      const auto way = solve_stage(rig, start);
+      if (way) {
+        carried = way->spots.back();
+      } else {
+        carried = HeroSpot{};
+        check.add(line_of(*keys.stage), stage, true,
+                  "this stage cannot be finished: no way to the right-hand edge with walks and jumps steered at "
+                  "any rise, up to three steering keys a jump");
+      }
+    }
+  }
+
+  check.check_line_ends();
+  std::stable_sort(check.problems.begin(), check.problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return check.problems;
+}
+
+std::string problem_line(const std::string& file, const Problem& problem) {
+  return file + ":" + std::to_string(problem.line) + ": stage " + std::to_string(problem.stage) + ": " +
+         (problem.error ? "error: " : "warning: ") + problem.text;
+}
+
+}  // namespace kelpo::stage_tools

@@ -1,0 +1,160 @@
+#include "play.h"
+
+#include <stdexcept>
+
+namespace kelpo::stage_tools {
+
+namespace {
+
+// After the rise that finds the steering key, the jump flushes the keyboard
+// (14 reads) before the sideways moves read their keys.
+constexpr int flush_reads = 14;
+
+std::string key_word(char k) { return k == 'R' ? "right" : "left"; }
+
+char direction_of(std::string_view word) {
+  if (word == "right") return 'R';
+  if (word == "left") return 'L';
+  return 0;
+}
+
+Key key_of(char k) { return k == 'R' ? key_right : key_left; }
+
+void fill(Image& image, std::uint8_t colour, int side) {
+  image.storage[0] = static_cast<std::uint8_t>(side * 8);
+  image.storage[1] = static_cast<std::uint8_t>((side * 8) >> 8);
+  image.storage[2] = side;
+  image.storage[3] = 0;
+  for (int i = 0; i < side * side; ++i) image.storage[4 + static_cast<std::size_t>(i)] = colour;
+}
+
+}  // namespace
+
+std::string pass_text(const Pass& pass) {
+  switch (pass.move) {
+    case Pass::Move::Wait: return ".";
+    case Pass::Move::Right: return "right";
+    case Pass::Move::Left: return "left";
+    case Pass::Move::Jump: break;
+  }
+  std::string text = "up";
+  if (pass.steer_rise == 0) return text;
+  text += "+" + key_word(pass.steer);
+  if (pass.steer_rise > 1) text += std::to_string(pass.steer_rise);
+  for (const char k : pass.more) text += "+" + key_word(k);
+  return text;
+}
+
+Pass parse_pass(std::string_view text) {
+  const auto bad = [&] { return std::invalid_argument("not a pass: '" + std::string(text) + "'"); };
+  Pass pass;
+  if (text == ".") return pass;
+  if (text == "right" || text == "left") {
+    pass.move = text == "right" ? Pass::Move::Right : Pass::Move::Left;
+    return pass;
+  }
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t plus = text.find('+', start);
+    parts.push_back(text.substr(start, plus == std::string_view::npos ? plus : plus - start));
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  if (parts[0] != "up" || parts.size() > 4) throw bad();
+  pass.move = Pass::Move::Jump;
+  if (parts.size() == 1) return pass;
+  std::string_view steer = parts[1];
+  pass.steer_rise = 1;
+  if (!steer.empty() && steer.back() >= '1' && steer.back() <= '3') {
+    pass.steer_rise = steer.back() - '0';
+    steer.remove_suffix(1);
+  }
+  pass.steer = direction_of(steer);
+  if (pass.steer == 0) throw bad();
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    const char k = direction_of(parts[i]);
+    if (k == 0) throw bad();
+    pass.more += k;
+  }
+  return pass;
+}
+
+int key_count(const Pass& pass) {
+  if (pass.move == Pass::Move::Wait) return 0;
+  return 1 + (pass.steer_rise != 0 ? 1 : 0) + static_cast<int>(pass.more.size());
+}
+
+std::vector<std::pair<int, Key>> pass_keys(const Pass& pass) {
+  switch (pass.move) {
+    case Pass::Move::Wait: return {};
+    case Pass::Move::Right: return {{1, key_right}};
+    case Pass::Move::Left: return {{1, key_left}};
+    case Pass::Move::Jump: break;
+  }
+  std::vector<std::pair<int, Key>> keys{{1, key_up}};
+  if (pass.steer_rise == 0) return keys;
+  // Read 1 is the pass's own; rise r reads read 1 + r.
+  keys.emplace_back(1 + pass.steer_rise, key_of(pass.steer));
+  int read = 1 + pass.steer_rise + flush_reads;
+  for (const char k : pass.more) keys.emplace_back(++read, key_of(k));
+  return keys;
+}
+
+void PlayBackend::keyboard_read(Platform& pc, std::uint64_t n) {
+  const auto [first, last] = keys.equal_range(n);
+  for (auto it = first; it != last; ++it) type_key(pc, it->second);
+  keys.erase(first, last);
+}
+
+SpriteSet plain_sprites(int side) {
+  SpriteSet s;
+  for (int t = 1; t <= 9; ++t) fill(s.tile_images[static_cast<std::size_t>(t)], static_cast<std::uint8_t>(10 + t), side);
+  fill(s.hero_stand_right, 101, side);
+  fill(s.hero_walk_right, 102, side);
+  fill(s.hero_stand_left, 103, side);
+  fill(s.hero_walk_left, 104, side);
+  fill(s.hero_air_right, 105, side);
+  fill(s.hero_air_left, 106, side);
+  fill(s.hero_jump_right, 107, side);
+  fill(s.hero_jump_left, 108, side);
+  return s;
+}
+
+PlayRig::PlayRig(SpriteSet art) : pc(backend), sprites(std::move(art)) {
+  set_screen_mode(pc, ScreenMode::Graphics320x200);
+}
+
+PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
+  const std::uint64_t base = rig.pc.keyboard_reads;
+  for (const auto& [read, key] : pass_keys(pass)) rig.backend.keys.emplace(base + static_cast<std::uint64_t>(read), key);
+  rig.current_key = read_key(rig.pc);
+  HeroContext ctx = rig.context();
+  const bool lost = move_hero(ctx);
+  const bool keys_left = !rig.backend.keys.empty() || !rig.pc.keyboard.buffer.empty();
+  rig.backend.keys.clear();
+  rig.pc.keyboard.buffer.clear();
+  if (lost) return PassOutcome::Defeated;
+  return keys_left ? PassOutcome::KeysLeft : PassOutcome::Played;
+}
+
+void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
+  rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  open_text_file(rig.pc, file.filename().string(), stage_file_number);
+  read_stage_header(rig.pc, rig.stage);
+}
+
+bool next_stage(Platform& pc, Stage& stage, HeroState& hero) {
+  if (!read_stage(pc, stage, hero.x, hero.y)) return false;
+  // So that the first pass never finishes the stage, as in the stage loop.
+  hero.column = 0.0F;
+  hero.row = 0.0F;
+  return true;
+}
+
+void skip_stages(PlayRig& rig, int number) {
+  for (int n = 1; n < number; ++n) {
+    if (!next_stage(rig)) throw std::runtime_error("the file holds only " + std::to_string(n - 1) + " stages");
+  }
+}
+
+}  // namespace kelpo::stage_tools

@@ -1,0 +1,97 @@
+// Stages played pass by pass through the game's own reader and moves, on an
+// emulated PC whose keys are typed at chosen keyboard reads.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace kelpo::stage_tools {
+
+// One pass of the stage loop as a player plays it: no key, a step, or a jump
+// that may be steered by a key pressed during one of its rises, and carried
+// further by up to two more keys pressed while it moves sideways.
+struct Pass {
+  enum class Move { Wait, Right, Left, Jump };
+  Move move = Move::Wait;
+  int steer_rise = 0;  // 1..3: the rise whose key read finds the steering key; 0 none
+  char steer = 0;      // 'R' or 'L'
+  std::string more;    // further steering keys, "R", "RL", ... at most two
+  bool operator==(const Pass&) const = default;
+  auto operator<=>(const Pass&) const = default;
+};
+
+// "." (no key), "right", "left", "up", "up+right" (steered at the first rise),
+// "up+left3" (at the third), "up+right2+right" (one more key while moving).
+std::string pass_text(const Pass& pass);
+// Throws std::invalid_argument for a text that is no pass.
+Pass parse_pass(std::string_view text);
+// How many keys the player presses.
+int key_count(const Pass& pass);
+
+// The keys of a pass, each with the keyboard read of the pass (from 1, the
+// pass's own first read) during which it is typed.
+std::vector<std::pair<int, Key>> pass_keys(const Pass& pass);
+
+// A host for play: a virtual clock, and keys typed at given keyboard reads.
+class PlayBackend : public Backend {
+ public:
+  std::int64_t now_ns() override { return now_; }
+  void pump(Platform& /*pc*/) override {}
+  void idle_until(Platform& /*pc*/, std::int64_t deadline_ns, IdleReason /*reason*/) override {
+    if (deadline_ns > now_) now_ = deadline_ns;
+  }
+  void keyboard_read(Platform& pc, std::uint64_t n) override;
+  std::multimap<std::uint64_t, Key> keys;  // by the read they are typed at
+
+ private:
+  std::int64_t now_ = 0;
+};
+
+// Plain square images, one colour each. Movement never looks at the art, so
+// the searches play with images of one pixel: drawing them costs nothing.
+SpriteSet plain_sprites(int side = 20);
+inline constexpr int search_sprite_side = 1;
+
+struct PlayRig {
+  explicit PlayRig(SpriteSet art = plain_sprites(search_sprite_side));
+  PlayRig(const PlayRig&) = delete;
+  PlayRig& operator=(const PlayRig&) = delete;
+  HeroContext context() { return HeroContext{pc, sprites, stage.map, hero, current_key}; }
+
+  PlayBackend backend;
+  Platform pc;
+  SpriteSet sprites;
+  Stage stage;
+  HeroState hero;
+  std::string current_key;
+};
+
+// KeysLeft: a key of the pass came at a read the pass never made (a jump
+// that did not start), so it would act in a later pass.
+enum class PassOutcome { Played, Defeated, KeysLeft };
+
+// One pass after its finish test: its keys, the key read, the moves and the
+// fall test, as the stage loop makes them. Keys left unread are dropped.
+PassOutcome play_pass(PlayRig& rig, const Pass& pass);
+
+// The finish test at the top of a pass.
+inline bool at_finish(const HeroState& hero) { return hero.column == 16.0F; }
+
+// Opens file as the stage file (file number 1) and reads its header.
+void open_stage_file(PlayRig& rig, const std::filesystem::path& file);
+// read_stage, and the loop's reset of column and row.
+bool next_stage(Platform& pc, Stage& stage, HeroState& hero);
+inline bool next_stage(PlayRig& rig) { return next_stage(rig.pc, rig.stage, rig.hero); }
+// Reads and skips stages until stage `number` is the next one read.
+void skip_stages(PlayRig& rig, int number);
+
+}  // namespace kelpo::stage_tools
