@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "backends/headless/backend_headless.h"
 #include "host/data_search.h"
 #include "host/display.h"
+#include "host/paths.h"
+#include "host/recording.h"
+#include "host/settings_file.h"
 #include "host/version.h"
 #include "platform/platform.h"
 #ifdef KELPO_HAVE_SDL
@@ -29,17 +33,21 @@ using namespace kelpo;
 
 constexpr std::string_view usage_text =
     "Usage:\n"
-    "  kelpo [--data DIR] [--fullscreen] [--scale N] [--record FILE]\n"
-    "  kelpo --headless [--data DIR] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
+    "  kelpo [--data DIR] [--config FILE] [--fullscreen] [--scale N] [--record FILE | --replay FILE]\n"
+    "  kelpo --headless [--data DIR] [--config FILE] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
     "                   [--start-tick N] [--until TICKS]\n"
+    "  kelpo --version | --help\n"
     "\n"
     "Tromblevix Super kelpo, a small platform game.\n"
     "\n"
     "  --data DIR        read the game's files from DIR (default: the first of the current\n"
     "                    directory, the program's folder and the installed data that has them)\n"
+    "  --config FILE     the settings file (default: $XDG_CONFIG_HOME/kelpo/kelpo.cfg, made on\n"
+    "                    the first window run; with --headless its keys and repeat apply to the script)\n"
     "  --fullscreen      start in fullscreen\n"
     "  --scale N         window size as N times 320x240\n"
     "  --record FILE     write the keys played as a script that replays the game\n"
+    "  --replay FILE     play a recording in the window (Esc stops it)\n"
     "  --headless        run without a window, on a virtual clock, as fast as possible\n"
     "  --script FILE     keys and screen shots for the headless run\n"
     "  --trace FILE|-    write the game's events to FILE (- for standard output)\n"
@@ -61,7 +69,9 @@ struct Options {
   std::optional<std::filesystem::path> data;
   bool fullscreen = false;
   int scale = 0;
+  std::optional<std::filesystem::path> config;
   std::optional<std::string> record;
+  std::optional<std::string> replay;
   std::optional<std::string> script;
   std::optional<std::string> trace;
   std::optional<std::string> shots;
@@ -105,8 +115,12 @@ Options parse_options(const std::vector<std::string_view>& args) {
       if (options.scale < 1 || options.scale > 16) {
         throw UsageError("--scale must be from 1 to 16");
       }
+    } else if (arg == "--config") {
+      options.config = std::string(value());
     } else if (arg == "--record") {
       options.record = std::string(value());
+    } else if (arg == "--replay") {
+      options.replay = std::string(value());
     } else if (arg == "--script") {
       options.script = std::string(value());
     } else if (arg == "--trace") {
@@ -133,12 +147,12 @@ Options parse_options(const std::vector<std::string_view>& args) {
     return options;
   }
   if (options.headless) {
-    if (options.fullscreen || options.scale != 0) {
-      throw UsageError("--fullscreen and --scale are for the window, not --headless");
+    if (options.fullscreen || options.scale != 0 || options.replay) {
+      throw UsageError("--fullscreen, --scale and --replay are for the window, not --headless");
     }
   } else {
+    if (options.record && options.replay) throw UsageError("--record and --replay do not go together");
     for (const auto& [given, name] : {std::pair{options.script.has_value(), "--script"},
-                                      std::pair{options.trace.has_value(), "--trace"},
                                       std::pair{options.shots.has_value(), "--shots"},
                                       std::pair{options.start_tick.has_value(), "--start-tick"},
                                       std::pair{options.until.has_value(), "--until"}}) {
@@ -150,12 +164,29 @@ Options parse_options(const std::vector<std::string_view>& args) {
   return options;
 }
 
-std::vector<ScriptEvent> load_script(const std::string& file) {
+std::string read_script_text(const std::string& file, const char* what) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    throw UsageError("cannot read script '" + file + "'");
+    throw UsageError("cannot read " + std::string(what) + " '" + file + "'");
   }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<ScriptEvent> load_script(const std::string& file, const char* what = "script") {
+  std::istringstream in(read_script_text(file, what));
   return parse_script(in, file);
+}
+
+// With a settings file, a script's keys stand for the host's keys: its key map turns them into PC keys.
+void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings) {
+  for (ScriptEvent& event : script) {
+    if (event.kind == ScriptEvent::Kind::Key || event.kind == ScriptEvent::Kind::Down ||
+        event.kind == ScriptEvent::Kind::Up) {
+      event.key = mapped_key(settings.keys, key_name(event.key), event.key);
+    }
+  }
 }
 
 // DOS names carry backslashes, never quotes: only a quote needs escaping.
@@ -172,8 +203,10 @@ std::string quoted(const std::string& text) {
 
 // Runs the game on a ready backend until the program ends; the exit status.
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
-         std::uint32_t start_tick) {
+         std::uint32_t start_tick, const Settings& settings) {
   auto pc = std::make_unique<Platform>(backend);
+  pc->keyboard.delay_ns = typematic_delay_ns(settings);
+  pc->keyboard.period_ns = typematic_period_ns(settings);
   pc->files.root = *options.data;
   pc->start_tick = start_tick;
   pc->trace_out = trace_out;
@@ -249,24 +282,60 @@ int run(Options options) {
     }
   }
   std::ostream* record_out = options.record ? &record_file : nullptr;
+  if (record_out != nullptr) *record_out << recording_header(kelpo_version(), data_digest(*options.data));
 
   int status = 0;
   if (options.headless) {
+    // A headless run is the same on every machine: settings only when named.
+    Settings settings;
+    if (options.config) {
+      try {
+        settings = load_settings(*options.config, false, std::cerr).settings;
+      } catch (const std::runtime_error& error) {
+        throw UsageError(error.what());
+      }
+    }
     HeadlessOptions headless;
     if (options.script) {
       headless.script = load_script(*options.script);
+      if (options.config) map_script_keys(headless.script, settings);
     }
     if (options.shots) {
       headless.shots_dir = *options.shots;
     }
     headless.until_ticks = options.until;
     HeadlessBackend backend{std::move(headless)};
-    status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0));
+    status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0), settings);
   } else {
 #ifdef KELPO_HAVE_SDL
+    SettingsFile settings_file;
+    try {
+      settings_file = load_settings(options.config.value_or(settings_path()), true, std::cerr);
+    } catch (const std::runtime_error& error) {
+      throw UsageError(error.what());
+    }
+    const Settings& settings = settings_file.settings;
+    WindowOptions window;
+    window.fullscreen = options.fullscreen || settings.fullscreen;
+    window.scale = options.scale != 0 ? options.scale : settings.scale;
+    if (options.scale == 0) window.size = settings.window_size;
+    window.scaling = settings.scaling;
+    window.keys = settings.keys;
+    window.pad_buttons = settings.pad_buttons;
+    window.screenshot_dir =
+        settings.screenshots.empty() ? default_screenshot_dir() : expand_home(settings.screenshots);
+    window.on_quit = [&settings_file](bool fullscreen, std::optional<WindowSize> resized) {
+      remember_window(settings_file, fullscreen, resized, std::cerr);
+    };
+    if (options.replay) {
+      const std::string text = read_script_text(*options.replay, "recording");
+      std::istringstream in(text);
+      window.replay = parse_script(in, *options.replay);
+      std::cerr << replay_warning(recording_origin(text), kelpo_version(), data_digest(*options.data));
+    }
     std::unique_ptr<Backend> backend;
     try {
-      backend = make_window_backend(WindowOptions{options.fullscreen, options.scale, "."});
+      backend = make_window_backend(window);
     } catch (const NoDisplay& error) {
       std::cerr << "kelpo: " << no_display_message(error.what()) << '\n';
       return 2;
@@ -274,7 +343,8 @@ int run(Options options) {
       std::cerr << "kelpo: cannot open a window: " << error.what() << '\n';
       return 1;
     }
-    status = play(*backend, options, trace_out, record_out, tick_of_day_now());
+    status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings);
+    backend.reset();  // the window's size and fullscreen go into the settings now
 #else
     throw UsageError("this build has no window: use --headless");
 #endif

@@ -53,7 +53,7 @@ void update_repeat(Platform& pc) {
   const std::int64_t now = pc.host.now_ns();
   while (kb.next_repeat_ns <= now) {
     enter_key(pc, *kb.repeating);
-    kb.next_repeat_ns += repeat_period_ns;
+    kb.next_repeat_ns += kb.period_ns;
   }
 }
 
@@ -144,7 +144,7 @@ void press_key(Platform& pc, Key key) {
   kb.held.push_back(key);
   enter_key(pc, key);
   kb.repeating = key;
-  kb.next_repeat_ns = pc.host.now_ns() + repeat_delay_ns;
+  kb.next_repeat_ns = pc.host.now_ns() + kb.delay_ns;
 }
 
 void release_key(Platform& pc, Key key) {

@@ -49,6 +49,9 @@ struct Keyboard {
   // The key that repeats while held: the last one pressed, until released.
   std::optional<Key> repeating;
   std::int64_t next_repeat_ns = 0;
+  // The typematic delay and period; a player may set them, within what a PC keyboard allows.
+  std::int64_t delay_ns = repeat_delay_ns;
+  std::int64_t period_ns = repeat_period_ns;
   std::deque<Key> held;
 };
 

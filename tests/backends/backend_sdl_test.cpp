@@ -59,9 +59,15 @@ class WindowBackendTest : public ::testing::Test {
              std::to_string(::getpid()));
     std::filesystem::remove_all(shots);
     std::filesystem::create_directories(shots);
-    backend = make_window_backend(WindowOptions{false, 1, shots});
+    WindowOptions options = window_options();
+    options.scale = 1;
+    options.screenshot_dir = shots;
+    backend = make_window_backend(options);
     pc = std::make_unique<Platform>(*backend);
   }
+  // What a test's window is opened with, beyond its size and screenshot folder.
+  virtual WindowOptions window_options() { return {}; }
+
   void TearDown() override {
     pc.reset();
     backend.reset();
@@ -225,9 +231,26 @@ TEST_F(WindowBackendTest, F12SavesTheScreenAsShownUnderTheFirstFreeNumber) {
   deliver({f12[0], f12[1]});
   set_screen_mode(*pc, ScreenMode::Graphics320x200);
   deliver({f12[0], f12[1]});
-  EXPECT_EQ(png_size(shots / "kelpo-002.png"), std::make_pair(720, 400));
-  EXPECT_EQ(png_size(shots / "kelpo-003.png"), std::make_pair(320, 200));
+  // 4:3 in whole blocks: text cells 3 x 4 pixels each, graphics 5 x 6.
+  EXPECT_EQ(png_size(shots / "kelpo-002.png"), std::make_pair(2160, 1600));
+  EXPECT_EQ(png_size(shots / "kelpo-003.png"), std::make_pair(1600, 1200));
   EXPECT_TRUE(pending_keys().empty());
+}
+
+TEST_F(WindowBackendTest, F12MakesTheScreenshotFolder) {
+  const std::filesystem::path folder = shots / "Pictures" / "kelpo";
+  WindowOptions options;
+  options.scale = 1;
+  options.screenshot_dir = folder;
+  pc.reset();
+  backend.reset();
+  backend = make_window_backend(options);
+  pc = std::make_unique<Platform>(*backend);
+  set_screen_mode(*pc, ScreenMode::Graphics320x200);
+  deliver({key_event(SDL_KEYDOWN, SDLK_F12, SDL_SCANCODE_F12), key_event(SDL_KEYUP, SDLK_F12, SDL_SCANCODE_F12)});
+  const std::filesystem::path shot = folder / "kelpo-001.png";
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  EXPECT_EQ(png_size(shot), std::make_pair(1600, 1200));
 }
 
 TEST_F(WindowBackendTest, ErrorPauseIgnoresKeysAlreadyOnTheirWayAndEndsOnANewOne) {

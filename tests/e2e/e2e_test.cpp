@@ -367,6 +367,10 @@ TEST(Replay, ARecordedScriptReplaysToTheSameEventsInTheSameOrder) {
   const std::string script = read_text(recording);
   std::istringstream lines(script);
   std::size_t count = 0;
+  std::string header;
+  for (std::string line; std::getline(lines, line) && line[0] == '#';) header += line + "\n";
+  EXPECT_NE(header.find("# kelpo "), std::string::npos) << "the recording says which kelpo made it";
+  EXPECT_NE(header.find("# data "), std::string::npos) << "and on which data";
   for (std::string line; std::getline(lines, line); ++count) {
     ASSERT_EQ(line[0], '@') << line;
     ASSERT_NE(line.find(" key "), std::string::npos) << line;
@@ -439,7 +443,8 @@ TEST(CommandLine, HelpShowsBothFormsOnStandardOutput) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("kelpo [--data DIR] [--fullscreen] [--scale N] [--record FILE]"), std::string::npos);
+  EXPECT_NE(run.out.find("kelpo [--data DIR] [--config FILE] [--fullscreen] [--scale N] [--record FILE | --replay FILE]"),
+            std::string::npos);
   EXPECT_NE(run.out.find("kelpo --headless"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }

@@ -56,6 +56,99 @@ TEST(DataFolder, NoFolderWithTheFilesIsOneLineNamingWhereItLookedAndTheOption) {
   EXPECT_EQ(run.out, "") << "the game does not start";
 }
 
+std::size_t count_of(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// Holding a key for two seconds in the menu, the recording lists every key
+// that entered the keyboard buffer, repeats included.
+struct HeldKeyCase {
+  const char* name;
+  const char* config;  // nullptr: no --config
+  const char* held;    // the script's key name
+  const char* typed;   // what the recording shows
+  int keys;            // how many entered
+  const char* warning;  // on standard error ("" for none)
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldKey : public ::testing::TestWithParam<HeldKeyCase> {};
+
+TEST_P(HeldKey, TheKeyMapAndRepeatReachTheEmulatedKeyboard) {
+  const HeldKeyCase& c = GetParam();
+  Scratch scratch;
+  const fs::path recording = scratch.path / "recording.txt";
+  std::vector<std::string> more{"--record", recording.string()};
+  if (c.config != nullptr) {
+    write_text(scratch.path / "kelpo.cfg", c.config);
+    more.insert(more.end(), {"--config", (scratch.path / "kelpo.cfg").string()});
+  }
+  const std::string held = c.held;
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n100 down " + held + "\n136.4 up " + held + "\n", more);
+  ASSERT_EQ(run.status, 0) << run.err;
+  if (std::string(c.warning).empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+  }
+  const std::string keys = read_text(recording);
+  EXPECT_NEAR(static_cast<double>(count_of(keys, " key " + std::string(c.typed) + "\n")), c.keys, 1.0) << keys;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeldKey,
+    ::testing::Values(
+        // The PC's own repeat: the first after 500 ms, then 10.9 a second.
+        HeldKeyCase{"no_settings_no_map", nullptr, "x", "x", 18, ""},
+        HeldKeyCase{"default_settings_map_wasd", "", "d", "right", 18, ""},
+        HeldKeyCase{"mapped_key", "key x = right\n", "x", "right", 18, ""},
+        HeldKeyCase{"quicker_repeat", "repeat_delay = 250\nrepeat_rate = 20\n", "right", "right", 37, ""},
+        HeldKeyCase{"slower_repeat", "repeat_delay = 1000\nrepeat_rate = 2\n", "right", "right", 3, ""},
+        HeldKeyCase{"bad_line_keeps_the_default", "repeat_rate = 99\n", "right", "right", 18, "kelpo.cfg:1: repeat_rate"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Replay, TheWindowPlaysARecordingToTheHeadlessTrace) {
+  Scratch scratch;
+  const fs::path recording = scratch.path / "recording.txt";
+  const Outcome played = run_kelpo(scratch,
+                                   "20 key enter\n60 key enter\n160 down right\n175 up right\n185 key up\n"
+                                   "210 key esc\n270 quit\n",
+                                   {"--record", recording.string()});
+  ASSERT_EQ(played.status, 0) << played.err;
+  ASSERT_TRUE(played.has("game-over reason=esc")) << played.trace;
+
+  // One scratch folder: each run writes its own files there.
+  const Outcome replayed = run_kelpo(scratch, read_text(recording));
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+
+  const fs::path trace = scratch.path / "window-trace.txt";
+  const Outcome shown = run_kelpo_raw(scratch,
+                                      {"--data", run_dir().string(), "--config", (scratch.path / "kelpo.cfg").string(),
+                                       "--replay", recording.string(), "--trace", trace.string()},
+                                      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "") << "the same kelpo and data: no warning";
+  Outcome in_window;
+  in_window.trace = read_text(trace);
+  EXPECT_EQ(in_window.events(), replayed.events());
+}
+
+TEST(Replay, OtherDataWarnsAndGoesOn) {
+  Scratch scratch;
+  const fs::path recording = scratch.path / "recording.txt";
+  write_text(recording, "# kelpo 0.0 recording\n# data 0000000000000000\n@1 quit\n");
+  const Outcome shown = run_kelpo_raw(scratch,
+                                      {"--data", run_dir().string(), "--config", (scratch.path / "kelpo.cfg").string(),
+                                       "--replay", recording.string()},
+                                      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.err.find("recorded by kelpo 0.0"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("other data files"), std::string::npos) << shown.err;
+}
+
 TEST(CommandLine, VersionIsOneLine) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--version"});

@@ -19,9 +19,12 @@
 #include <system_error>
 #include <thread>
 
+#include "backends/sdl/host_keys.h"
+#include "backends/sdl/note.h"
+#include "backends/sdl/replay.h"
+#include "host/screenshot.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
-#include "platform/png.h"
 
 namespace kelpo {
 
@@ -34,9 +37,6 @@ constexpr int shape_height = 240;
 constexpr std::int64_t ns_per_ms = 1'000'000;
 constexpr std::int64_t ns_per_second = 1'000'000'000;
 constexpr int default_refresh_hz = 60;
-constexpr int screenshot_limit = 999;
-// Integer scaling when the whole multiple is at least this share of the fit.
-constexpr double integer_scale_share = 0.85;
 // How often the host's event queue is read. Asking the X server costs a few
 // system calls; a key seen 10 ms late is still seen within the same BIOS tick.
 constexpr std::int64_t poll_period_ns = 10 * ns_per_ms;
@@ -181,8 +181,12 @@ std::uint64_t controller_source(SDL_JoystickID id, int button) {
 class WindowBackend final : public Backend {
  public:
   explicit WindowBackend(const WindowOptions& options);
+  ~WindowBackend() override;
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
   std::int64_t now_ns() override;
   void pump(Platform& pc) override;
+  void keyboard_read(Platform& pc, std::uint64_t n) override;
   void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
   void error_pause(Platform& pc) override;
 
@@ -201,6 +205,8 @@ class WindowBackend final : public Backend {
   void read_refresh_rate();
   void toggle_fullscreen();
   void save_screenshot(const Platform& pc);
+  void show_title(const Platform& pc);
+  bool fullscreen() const;
 
   WindowOptions options_;
   SdlLibrary sdl_;
@@ -225,9 +231,16 @@ class WindowBackend final : public Backend {
   ShownPicture shown_;
   std::map<std::uint64_t, Key> held_;
   std::map<SDL_JoystickID, ControllerPtr> controllers_;
+  ReplayFeed replay_;
+  WindowNote note_;
+  std::string title_;
+  int opened_width_ = 0;  // the windowed size it opened at and has now
+  int opened_height_ = 0;
+  int windowed_width_ = 0;
+  int windowed_height_ = 0;
 };
 
-WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
+WindowBackend::WindowBackend(const WindowOptions& options) : options_(options), replay_(options.replay) {
   int scale = options.scale;
   if (scale <= 0) {
     // The largest whole multiple that leaves room for the desktop's frame.
@@ -241,8 +254,16 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_.reset(SDL_CreateWindow("kelpo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, shape_width * scale,
-                                 shape_height * scale, flags));
+  opened_width_ = shape_width * scale;
+  opened_height_ = shape_height * scale;
+  if (options.scale <= 0 && options.size) {
+    opened_width_ = std::max(shape_width, options.size->width);
+    opened_height_ = std::max(shape_height, options.size->height);
+  }
+  windowed_width_ = opened_width_;
+  windowed_height_ = opened_height_;
+  window_.reset(SDL_CreateWindow("kelpo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opened_width_,
+                                 opened_height_, flags));
   if (!window_) fail("SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_.get(), shape_width, shape_height);
 
@@ -265,6 +286,38 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options) {
   start_ = std::chrono::steady_clock::now();
 }
 
+WindowBackend::~WindowBackend() {
+  if (!options_.on_quit) return;
+  std::optional<WindowSize> resized;
+  if (windowed_width_ != opened_width_ || windowed_height_ != opened_height_) {
+    resized = WindowSize{windowed_width_, windowed_height_};
+  }
+  try {
+    options_.on_quit(fullscreen(), resized);
+  } catch (const std::exception& error) {
+    std::cerr << "kelpo: " << error.what() << '\n';
+  }
+}
+
+bool WindowBackend::fullscreen() const {
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void WindowBackend::keyboard_read(Platform& pc, std::uint64_t n) {
+  if (!replay_.playing()) return;
+  replay_.due(pc, now_ns());
+  replay_.keyboard_read(pc, n);
+}
+
+void WindowBackend::show_title(const Platform& pc) {
+  std::string title = "kelpo";
+  if (replay_.playing()) title += " \u2014 replay";
+  if (pc.stage_playing > 0) title += (replay_.playing() ? ", stage " : " \u2014 stage ") + std::to_string(pc.stage_playing);
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
 std::int64_t WindowBackend::now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
 }
@@ -275,7 +328,10 @@ void WindowBackend::pump(Platform& pc) {
     next_poll_ns_ = now + poll_period_ns;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(pc, event);
+    show_title(pc);
   }
+  if (replay_.playing()) replay_.due(pc, now);
+  if (note_.ran_out(now)) must_present_ = true;
   present_if_due(pc);
 }
 
@@ -343,6 +399,12 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
           must_present_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (!fullscreen() && (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_MAXIMIZED) == 0) {
+            windowed_width_ = event.window.data1;
+            windowed_height_ = event.window.data2;
+          }
+          must_present_ = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -354,6 +416,7 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
       screen_.reset();
       upscaled_.reset();
+      note_.forget_texture();
       must_present_ = true;
       return false;
     case SDL_KEYDOWN: return handle_key_down(pc, event.key);
@@ -371,7 +434,9 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
       return false;
     }
     case SDL_CONTROLLERBUTTONDOWN: {
-      const auto key = key_for(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+      if (replay_.playing()) return false;  // the replay plays, not the player
+      const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
+      const auto key = options_.pad_buttons.empty() ? key_for(button) : mapped_button_for(button, options_.pad_buttons);
       if (!key) return false;
       hold(pc, controller_source(event.cbutton.which, event.cbutton.button), *key);
       return true;
@@ -396,7 +461,13 @@ bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) 
     save_screenshot(pc);
     return false;
   }
-  const auto game_key = key_for(key.keysym);
+  if (replay_.playing()) {
+    // Watching a replay: Esc stops it, every other key is the replay's.
+    if (sym == SDLK_ESCAPE) throw ProgramEnd{0};
+    return false;
+  }
+  auto game_key = mapped_key_for(key.keysym, options_.keys);
+  if (!game_key) game_key = key_for(key.keysym);
   if (!game_key) return false;
   hold(pc, keyboard_source(key.keysym.scancode), *game_key);
   return true;
@@ -472,6 +543,7 @@ void WindowBackend::present(const Platform& pc) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, shown, nullptr, nullptr);
+  note_.draw(renderer, now_ns());
   SDL_RenderPresent(renderer);
   remember(shown_, pc);
   must_present_ = false;
@@ -481,12 +553,11 @@ void WindowBackend::fit_picture() {
   int width = 0;
   int height = 0;
   if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0 || width <= 0 || height <= 0) return;
-  // Whole multiples of 320x240 keep every pixel the same size; when the
-  // largest one that fits would leave much of the window unused, a smooth
-  // fit serves the player better.
+  // Sharp: whole multiples of 320x240 keep every pixel the same size, black
+  // borders round them; smooth: as large as the window allows.
   const double fit = std::min(static_cast<double>(width) / shape_width, static_cast<double>(height) / shape_height);
   const int whole = static_cast<int>(fit);
-  const bool integer = whole >= 1 && whole >= integer_scale_share * fit;
+  const bool integer = whole >= 1 && options_.scaling == ScalingMode::Sharp;
   SDL_RenderSetIntegerScale(renderer_.get(), integer ? SDL_TRUE : SDL_FALSE);
   const double scale = integer ? whole : fit;
   picture_width_ = std::max(1, static_cast<int>(std::lround(shape_width * scale)));
@@ -510,21 +581,15 @@ void WindowBackend::toggle_fullscreen() {
 }
 
 void WindowBackend::save_screenshot(const Platform& pc) {
-  std::error_code error;
-  for (int n = 1; n <= screenshot_limit; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "kelpo-%03d.png", n);
-    const std::filesystem::path path = options_.screenshot_dir / name;
-    if (std::filesystem::exists(path, error)) continue;
-    try {
-      write_png(path, render_screen(pc));
-      std::cerr << "kelpo: screenshot " << path.string() << '\n';
-    } catch (const std::exception& failure) {
-      std::cerr << "kelpo: no screenshot: " << failure.what() << '\n';
-    }
-    return;
+  try {
+    const std::filesystem::path path = kelpo::save_screenshot(pc, options_.screenshot_dir);
+    std::cerr << "kelpo: screenshot " << path.string() << '\n';
+    note_.show("Screenshot " + path.filename().string(), now_ns());
+  } catch (const std::exception& failure) {
+    std::cerr << "kelpo: no screenshot: " << failure.what() << '\n';
+    note_.show("No screenshot (see the terminal)", now_ns());
   }
-  std::cerr << "kelpo: no screenshot: kelpo-001.png to kelpo-" << screenshot_limit << ".png all exist\n";
+  must_present_ = true;
 }
 
 }  // namespace

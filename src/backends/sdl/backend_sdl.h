@@ -2,9 +2,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "backends/headless/backend_headless.h"
+#include "host/settings.h"
 #include "platform/backend.h"
 
 namespace kelpo {
@@ -13,6 +18,13 @@ struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;  // initial window size as a multiple of 320x240; 0 picks one that fits
   std::filesystem::path screenshot_dir = ".";  // F12
+  std::optional<WindowSize> size;              // the size to open at, when remembered (scale 0)
+  ScalingMode scaling = ScalingMode::Sharp;
+  std::map<std::string, Key> keys;         // host key names to PC keys; others type what they show
+  std::map<std::string, Key> pad_buttons;  // empty: the d-pad, A/Start, B/Back
+  std::vector<ScriptEvent> replay;         // a recording to play instead of the player's keys
+  // Told on quit whether the window was fullscreen, and its size if the player changed it.
+  std::function<void(bool fullscreen, std::optional<WindowSize> resized)> on_quit;
 };
 
 // No usable video display (what stands in its place was not asked for).
