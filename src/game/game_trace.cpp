@@ -18,6 +18,8 @@ void trace_defeat(Game& game) {
 }
 
 void trace_hero(Game& game) {
+  // Every pass comes here: without a trace, the line is not even built.
+  if (!tracing(game.pc)) return;
   const HeroState& hero = game.hero;
   std::string line = "hero x=" + std::to_string(hero.x) + " y=" + std::to_string(hero.y) +
                      " facing=" + std::to_string(hero.facing) + " airborne=" + std::to_string(hero.airborne) +

@@ -159,6 +159,7 @@ std::filesystem::path resolve_dos_path(const std::filesystem::path& root, const 
 [[noreturn]] void end_program(Platform& pc);
 // One trace line "TICK event", when a trace is being written.
 void trace(Platform& pc, std::string_view event);
+inline bool tracing(const Platform& pc) { return pc.trace_out != nullptr; }
 // Shows the report on the current screen (text or graphics).
 void show_error_report(Platform& pc, const GameError& error);
 

@@ -1,5 +1,6 @@
 // The two screens, the palette registers and the end of the program.
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 
 #include "platform/backend.h"
@@ -130,6 +131,24 @@ void print_text(Platform& pc, std::string_view text, bool end_line) {
   if (end_line) new_line(screen);
 }
 
+namespace {
+
+// dst ^= src over n bytes, eight at a time.
+void xor_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, dst + i, 8);
+    std::memcpy(&b, src + i, 8);
+    a ^= b;
+    std::memcpy(dst + i, &a, 8);
+  }
+  for (; i < n; ++i) dst[i] ^= src[i];
+}
+
+}  // namespace
+
 void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const int w = image.width();
   const int h = image.height();
@@ -137,11 +156,20 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
     throw GameError("Illegal function call", "");
   }
   if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
+  // Whole rows at a time; pixels past the image's room read as colour 0.
+  const auto width = static_cast<std::size_t>(w);
+  const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;
+  // (A drawable image has its four header bytes, so the pixels start inside it.)
+  const std::uint8_t* pixels = image.storage.data() + 4;
   for (int j = 0; j < h; ++j) {
     std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>((y + j) * screen_width + x)];
-    for (int i = 0; i < w; ++i) {
-      const std::uint8_t p = image.pixel(i, j);
-      row[i] = mode == DrawMode::Copy ? p : static_cast<std::uint8_t>(row[i] ^ p);
+    const std::size_t start = static_cast<std::size_t>(j) * width;
+    const std::size_t present = start >= stored ? 0 : std::min(width, stored - start);
+    if (mode == DrawMode::Copy) {
+      if (present > 0) std::memcpy(row, pixels + start, present);
+      std::memset(row + present, 0, width - present);
+    } else if (present > 0) {
+      xor_bytes(row, pixels + start, present);
     }
   }
 }

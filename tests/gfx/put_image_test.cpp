@@ -58,6 +58,26 @@ TEST_F(PutImageTest, PixelsBeyondTheImageInItsRoomAreNotDrawn) {
   EXPECT_EQ(at(0, 2), before[2 * screen_width]);
 }
 
+TEST_F(PutImageTest, PixelsPastTheRoomCopyAsColourZeroAndXorAsNothing) {
+  // A header claiming 13 x 5 in a room of 40 bytes: 36 pixels are stored,
+  // the last row and most of the one before it are not.
+  Image image{19};
+  image.storage[0] = 13 * 8;
+  image.storage[2] = 5;
+  for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p);
+  const auto before = pc.framebuffer;
+  put_image(pc, 50, 50, image, DrawMode::Xor);
+  EXPECT_EQ(at(50, 52), before[52 * screen_width + 50] ^ (4 + 26));
+  EXPECT_EQ(at(59, 52), before[52 * screen_width + 59] ^ (4 + 35));
+  EXPECT_EQ(at(60, 52), before[52 * screen_width + 60]);
+  EXPECT_EQ(at(62, 54), before[54 * screen_width + 62]);
+  put_image(pc, 50, 50, image, DrawMode::Copy);
+  EXPECT_EQ(at(59, 52), 4 + 35);
+  EXPECT_EQ(at(60, 52), 0);
+  EXPECT_EQ(at(62, 54), 0);
+  EXPECT_EQ(at(63, 54), before[54 * screen_width + 63]);
+}
+
 struct Placement {
   const char* name;
   int width;
