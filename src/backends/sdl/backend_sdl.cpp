@@ -1,6 +1,7 @@
 // The window backend: the emulated PC's screen in an SDL2 window, the host
 // keyboard and gamepads as its keyboard, the monotonic clock as its time.
 #include "backends/sdl/backend_sdl.h"
+#include "backends/sdl/window_module.h"
 
 #include <SDL.h>
 
@@ -594,8 +595,10 @@ void WindowBackend::save_screenshot(const Platform& pc) {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options) {
-  return std::make_unique<WindowBackend>(options);
+// The module's one entry, found by name when the program loads it.
+extern "C" __attribute__((visibility("default"))) void kelpo_make_window_backend(const WindowOptions& options,
+                                                                                 std::unique_ptr<Backend>& out) {
+  out = std::make_unique<WindowBackend>(options);
 }
 
 }  // namespace kelpo
