@@ -33,8 +33,8 @@ using namespace kelpo;
 
 constexpr std::string_view usage_text =
     "Usage:\n"
-    "  kelpo [--data DIR] [--config FILE] [--fullscreen] [--scale N] [--record FILE | --replay FILE]\n"
-    "  kelpo --headless [--data DIR] [--config FILE] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
+    "  kelpo [--data DIR] [--config FILE] [--stage N] [--fullscreen] [--scale N] [--record FILE | --replay FILE]\n"
+    "  kelpo --headless [--data DIR] [--config FILE] [--stage N] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
     "                   [--start-tick N] [--until TICKS]\n"
     "  kelpo --version | --help\n"
     "\n"
@@ -44,6 +44,7 @@ constexpr std::string_view usage_text =
     "                    directory, the program's folder and the installed data that has them)\n"
     "  --config FILE     the settings file (default: $XDG_CONFIG_HOME/kelpo/kelpo.cfg, made on\n"
     "                    the first window run; with --headless its keys and repeat apply to the script)\n"
+    "  --stage N         each game starts at stage N of the stage file\n"
     "  --fullscreen      start in fullscreen\n"
     "  --scale N         window size as N times 320x240\n"
     "  --record FILE     write the keys played as a script that replays the game\n"
@@ -77,6 +78,7 @@ struct Options {
   std::optional<std::string> shots;
   std::optional<std::uint32_t> start_tick;
   std::optional<double> until;
+  int first_stage = 1;
 };
 
 template <typename Number>
@@ -108,6 +110,11 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options.headless = true;
     } else if (arg == "--data") {
       options.data = std::string(value());
+    } else if (arg == "--stage") {
+      options.first_stage = parse_number<int>(arg, value());
+      if (options.first_stage < 1 || options.first_stage > 32767) {
+        throw UsageError("--stage must be from 1 to 32767");
+      }
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--scale") {
@@ -212,15 +219,24 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   pc->trace_out = trace_out;
   pc->record_out = record_out;
   auto game = std::make_unique<Game>(*pc);
+  game->first_stage = options.first_stage;
   try {
     try {
       run_program(*game);
-    } catch (const GameError& error) {
-      trace(*pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file));
+    } catch (GameError& caught) {
+      add_stage_context(*game, caught);
+      const GameError& error = caught;
+      const std::string stage_keys = error.stage == 0 ? std::string()
+                                                      : " stage=" + std::to_string(error.stage) +
+                                                            " line=" + std::to_string(error.stage_line);
+      trace(*pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys);
       show_error_report(*pc, error);
       std::cerr << "kelpo: " << error.message;
       if (!error.file.empty()) {
         std::cerr << ": " << error.file;
+      }
+      if (error.stage != 0) {
+        std::cerr << " (stage " << error.stage << ", line " << error.stage_line << " of the stage file)";
       }
       if (error.message == "File not found" || error.message == "Path not found") {
         std::cerr << " (looked for in " << std::filesystem::absolute(pc->files.root).lexically_normal().string()

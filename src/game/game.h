@@ -21,12 +21,16 @@ struct Game {
   Stage stage;
   HeroState hero;
   std::string current_key;
-  int stage_number = 0;       // stage of this game, for the trace
+  int stage_number = 0;       // stage of this game, for the trace; the one being read while it is read
+  int first_stage = 1;        // --stage: each game starts here, the stages before it read and skipped
   std::string last_hero_line;  // the trace's last "hero" line
   std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
 };
 
 HeroContext hero_context(Game& game);
+// The stage in hand and the stage file's line last read, when the stage
+// file is open, into the error's report.
+void add_stage_context(const Game& game, GameError& error);
 // The moves of one pass of the stage loop for the key just read, and the
 // fall test that ends it: true when the hero was found in the bottom row.
 bool move_hero(HeroContext& ctx);

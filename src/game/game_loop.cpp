@@ -15,11 +15,24 @@ void show_stage(Game& game) {
 }
 
 bool read_next_stage(Game& game) {
+  // Counted before the reading, so that a failure on the way names the stage.
+  ++game.stage_number;
   if (!read_stage(game.pc, game.stage, game.hero.x, game.hero.y)) {
+    --game.stage_number;
     return false;
   }
-  ++game.stage_number;
   return true;
+}
+
+// A maker's shortcut to the stage being made: the stages before it are read
+// as the game reads them, and passed over.
+void skip_to_first_stage(Game& game) {
+  while (game.stage_number + 1 < game.first_stage) {
+    if (!read_next_stage(game)) {
+      game.stage_number = game.first_stage;
+      throw GameError("No such stage", stage_file_name);
+    }
+  }
 }
 
 void end_in_victory(Game& game) {
@@ -61,6 +74,13 @@ bool move_hero(HeroContext& ctx) {
   return fall_test(ctx);
 }
 
+void add_stage_context(const Game& game, GameError& error) {
+  const auto file = game.pc.files.open.find(stage_file_number);
+  if (file == game.pc.files.open.end() || file->second.name != stage_file_name) return;
+  error.stage = game.stage_number;
+  error.stage_line = file->second.lines_read;
+}
+
 HeroContext hero_context(Game& game) {
   return HeroContext{game.pc, game.sprites, game.stage.map, game.hero, game.current_key};
 }
@@ -71,6 +91,7 @@ void start_game(Game& game) {
   open_text_file(pc, stage_file_name, stage_file_number);
   read_stage_header(pc, game.stage);
   game.stage_number = 0;
+  skip_to_first_stage(game);
   if (!read_next_stage(game)) {
     end_in_victory(game);
     return;

@@ -15,6 +15,10 @@ struct GameError : std::runtime_error {
         file(std::move(file_name)) {}
   std::string message;
   std::string file;
+  // While a stage file is open: the stage in hand (from 1) and the number of
+  // the stage file's line last read; 0 when there is none.
+  int stage = 0;
+  std::size_t stage_line = 0;
 };
 
 // Thrown to leave the program from wherever it is: the menu's quit entry,

@@ -283,6 +283,61 @@ TEST(Game, AStageFileWithoutStagesIsAVictoryAtOnce) {
                                                     "menu"}));
 }
 
+TEST(Game, TheStageOptionStartsEveryNewGameAtThatStage) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", stage_file({flat(300), flat(20), flat(40)}));
+  // Reads: 1 intro, 2 menu, 3 the first pass (Esc), 4 the menu again.
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n@3 key esc\n@4 key enter\n",
+                                {"--data", data.string(), "--stage", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> stages;
+  for (const std::string& e : run.events()) {
+    if (e.rfind("stage ", 0) == 0) stages.push_back(e);
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"stage n=2 x=20 y=140", "stage n=2 x=20 y=140"}));
+}
+
+// Stage 2 of a file of two: its lines 16 (the stage line) to 28 (the last grid line).
+struct StageErrorCase {
+  const char* name;
+  StagePlan second;
+  std::string cut;  // the file's last lines left out
+  std::vector<std::string> options;
+  std::string error;
+};
+
+void PrintTo(const StageErrorCase& c, std::ostream* out) { *out << c.name; }
+
+class StageErrorTest : public ::testing::TestWithParam<StageErrorCase> {};
+
+TEST_P(StageErrorTest, NamesTheStageAndTheLineInHand) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  std::string text = stage_file({flat(300), GetParam().second});
+  text.resize(text.size() - GetParam().cut.size());
+  write_text(data / "ind" / "kelpo.stg", text);
+  std::vector<std::string> options{"--data", data.string()};
+  options.insert(options.end(), GetParam().options.begin(), GetParam().options.end());
+  // The first pass of stage 1 finishes it; the next one reads stage 2.
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n", options);
+  EXPECT_EQ(run.status, 1);
+  ASSERT_FALSE(run.events().empty()) << run.err;
+  EXPECT_EQ(run.events().back(), GetParam().error);
+  EXPECT_NE(run.err.find("(stage "), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, StageErrorTest,
+    ::testing::Values(
+        StageErrorCase{"start_off_the_screen", {310, 140, flat(0).rows}, "", {},
+                       R"(error message="Illegal function call" file="" stage=2 line=28)"},
+        StageErrorCase{"end_inside_the_grid", flat(0), "|" + ground + "|\r\nend\r\n", {},
+                       R"(error message="Input past end of file" file="ind\kelpo.stg" stage=2 line=27)"},
+        StageErrorCase{"no_such_stage", flat(0), "", {"--stage", "5"},
+                       R"(error message="No such stage" file="ind\kelpo.stg" stage=5 line=29)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PictureScreen, AKeyAlreadyWaitingLeavesItRightAfterItsFadeIn) {
   Scratch scratch;
   const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key down\n@3 key enter\n@3 key x\n@4 shot picture.png\n");
