@@ -498,7 +498,7 @@ TEST(CommandLine, HelpShowsBothFormsOnStandardOutput) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("kelpo [--data DIR] [--config FILE] [--fullscreen] [--scale N] [--record FILE | --replay FILE]"),
+  EXPECT_NE(run.out.find("kelpo [--data DIR] [--config FILE] [--stage N] [--fullscreen] [--scale N] [--record FILE | --replay FILE]"),
             std::string::npos);
   EXPECT_NE(run.out.find("kelpo --headless"), std::string::npos);
   EXPECT_EQ(run.err, "");
