@@ -5,12 +5,14 @@
 #include <string>
 
 #include "art/build.h"
+#include "art/icon.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::puts("usage: kelpo-assets ASSETS RUNDIR\n"
               "Reads the art sources in ASSETS (palettes/, font/, sprites/, tiles/, pictures/) and writes\n"
-              "RUNDIR/tiles/*.bsv, RUNDIR/tiles/kelpon.bmp and RUNDIR/palettes/kelpo.pal.");
+              "RUNDIR/tiles/*.bsv, RUNDIR/tiles/kelpon.bmp and RUNDIR/palettes/kelpo.pal, and the\n"
+              "desktop icons RUNDIR/icons/hicolor/NxN/apps/kelpo.png.");
     return 0;
   }
   if (argc != 3) {
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
   try {
     const kelpo::art::BuiltArt art = kelpo::art::build_art(argv[1]);
     kelpo::art::write_run_dir(art, argv[2]);
+    kelpo::art::write_icons(art, std::filesystem::path(argv[2]) / "icons");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelpo-assets: %s\n", e.what());
     return 1;
