@@ -196,18 +196,6 @@ void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings)
   }
 }
 
-// DOS names carry backslashes, never quotes: only a quote needs escaping.
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') {
-      out += '\\';
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-
 // Runs the game on a ready backend until the program ends; the exit status.
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
          std::uint32_t start_tick, const Settings& settings) {
@@ -226,11 +214,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
     } catch (GameError& caught) {
       add_stage_context(*game, caught);
       const GameError& error = caught;
-      const std::string stage_keys = error.stage == 0 ? std::string()
-                                                      : " stage=" + std::to_string(error.stage) +
-                                                            " line=" + std::to_string(error.stage_line);
-      trace(*pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys);
-      show_error_report(*pc, error);
+      report_error(*pc, error);
       std::cerr << "kelpo: " << error.message;
       if (!error.file.empty()) {
         std::cerr << ": " << error.file;

@@ -18,7 +18,25 @@ void draw_text_line(Platform& pc, int x, int y, std::string_view text, std::uint
   }
 }
 
+// DOS names carry backslashes, never quotes: only a quote needs escaping.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
+
+void report_error(Platform& pc, const GameError& error) {
+  const std::string stage_keys = error.stage == 0 ? std::string()
+                                                  : " stage=" + std::to_string(error.stage) +
+                                                        " line=" + std::to_string(error.stage_line);
+  trace(pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys);
+  show_error_report(pc, error);
+}
 
 void show_error_report(Platform& pc, const GameError& error) {
   const std::string what = error.message;

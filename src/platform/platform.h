@@ -162,6 +162,8 @@ void trace(Platform& pc, std::string_view event);
 inline bool tracing(const Platform& pc) { return pc.trace_out != nullptr; }
 // Shows the report on the current screen (text or graphics).
 void show_error_report(Platform& pc, const GameError& error);
+// What every backend's run does with an error: its trace line, then the report on screen.
+void report_error(Platform& pc, const GameError& error);
 
 // ---- Emulated hardware, for backends and tests --------------------------
 // The VGA's power-on colours of a mode, as the BIOS loads them.

@@ -23,6 +23,7 @@
 #include "backends/sdl/host_keys.h"
 #include "backends/sdl/note.h"
 #include "backends/sdl/replay.h"
+#include "backends/shown_picture.h"
 #include "host/screenshot.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -88,31 +89,6 @@ struct SdlLibrary {
   SdlLibrary(const SdlLibrary&) = delete;
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
-
-// What was presented last, so that an unchanged picture is not presented again.
-struct ShownPicture {
-  bool valid = false;
-  ScreenMode mode = ScreenMode::Text80x25;
-  std::array<std::uint8_t, screen_width * screen_height> framebuffer{};
-  std::array<TextCell, text_columns * text_rows> cells{};
-  std::array<Rgb, 256> dac{};
-};
-
-bool shows(const ShownPicture& shown, const Platform& pc) {
-  if (!shown.valid || shown.mode != pc.mode || shown.dac != pc.dac) return false;
-  return pc.mode == ScreenMode::Graphics320x200 ? shown.framebuffer == pc.framebuffer : shown.cells == pc.text.cells;
-}
-
-void remember(ShownPicture& shown, const Platform& pc) {
-  shown.valid = true;
-  shown.mode = pc.mode;
-  shown.dac = pc.dac;
-  if (pc.mode == ScreenMode::Graphics320x200) {
-    shown.framebuffer = pc.framebuffer;
-  } else {
-    shown.cells = pc.text.cells;
-  }
-}
 
 // The character a US keyboard gives for a key with Shift held.
 char shifted(char c) {

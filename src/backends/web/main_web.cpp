@@ -1,0 +1,105 @@
+// The page's program: the game on the web backend, its data packed into the
+// page's file system, its trace on the browser's console.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "backends/web/backend_web.h"
+#include "game/game.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace kelpo;
+
+// Where the build packs the game's files (tiles, palettes, ind).
+constexpr const char* data_root = "/kelpo";
+
+// The text after ?script= in the page's address, if there is one.
+EM_JS(char*, page_script_text, (), {
+  const text = new URLSearchParams(location.search).get('script');
+  if (text === null) return 0;
+  const size = lengthBytesUTF8(text) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(text, copy, size);
+  return copy;
+});
+
+// The page's own report beside the canvas (see page.js).
+EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(text)); });
+EM_JS(void, page_ended, (int status), { Module.kelpoEnded(status); });
+
+std::optional<std::string> page_script() {
+  char* text = page_script_text();
+  if (text == nullptr) return std::nullopt;
+  std::string script(text);
+  std::free(text);
+  return script;
+}
+
+int play(WebBackend& backend) {
+  auto pc = std::make_unique<Platform>(backend);
+  pc->files.root = data_root;
+  pc->start_tick = tick_of_day_now();
+  pc->trace_out = &std::cout;  // one console line each
+  auto game = std::make_unique<Game>(*pc);
+  int status = 0;
+  try {
+    try {
+      run_program(*game);
+    } catch (GameError& caught) {
+      add_stage_context(*game, caught);
+      const GameError& error = caught;
+      report_error(*pc, error);
+      std::string text = error.what();
+      if (error.stage != 0) {
+        text += " (stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
+                " of the stage file)";
+      }
+      std::cerr << "kelpo: " << text << '\n';
+      page_error(text.c_str());
+      backend.error_pause(*pc);
+      status = 1;
+    }
+  } catch (const ProgramEnd& end) {
+    // The menu's quit, or the script's.
+    status = end.status;
+  }
+  close_all_files(*pc);
+  backend.present_now(*pc);
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  WebOptions options;
+  if (const auto text = page_script()) {
+    std::istringstream in(*text);
+    try {
+      options.script = parse_script(in, "script");
+    } catch (const ScriptError& error) {
+      std::string text = error.what();
+      if (error.stage != 0) {
+        text += " (stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
+                " of the stage file)";
+      }
+      std::cerr << "kelpo: " << text << '\n';
+      page_error(text.c_str());
+      page_ended(2);
+      return 2;
+    }
+  }
+  int status = 0;
+  {
+    WebBackend backend(std::move(options));
+    status = play(backend);
+  }
+  page_ended(status);
+  return status;
+}
