@@ -18,9 +18,6 @@ namespace {
 
 constexpr const char* screen_target = "#screen";
 constexpr double ns_per_ms = 1e6;
-// flush_keys reads an empty keyboard 14 times in a row; a loop that goes on
-// past that is waiting for the player.
-constexpr int read_burst = 16;
 
 // Rests until ms have passed or the page wakes the program for an event.
 EM_ASYNC_JS(void, rest_ms, (double ms), {
@@ -174,17 +171,8 @@ std::int64_t WebBackend::next_timed_ns() const {
   return tick_time_ns((*options_.script)[timed_[next_timed_]].tick);
 }
 
-void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
-  if (reason == IdleReason::Keyboard) {
-    // A loop that reads an empty keyboard sees nothing new before the next
-    // tick, a key or a repeat: it rests until the first of them.
-    if (++idle_reads_ > read_burst) {
-      deadline_ns = std::max(deadline_ns, next_tick_time_ns(pc));
-      if (pc.keyboard.repeating) deadline_ns = std::min(deadline_ns, pc.keyboard.next_repeat_ns);
-    }
-  } else {
-    idle_reads_ = 0;
-  }
+// Presents need no wake-up here: the browser's frames draw while the program rests.
+void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
   request_frame(pc);
   const std::int64_t wait_ns = deadline_ns - now_ns();

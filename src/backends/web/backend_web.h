@@ -59,7 +59,6 @@ class WebBackend final : public Backend {
   std::vector<bool> done_;             // script lines applied
   std::vector<std::size_t> timed_;     // the timed lines in time order
   std::size_t next_timed_ = 0;
-  int idle_reads_ = 0;                 // keyboard rests in a row, with no other wait between
   const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
   bool frame_requested_ = false;
   long frame_id_ = 0;
