@@ -84,13 +84,8 @@ int main() {
     try {
       options.script = parse_script(in, "script");
     } catch (const ScriptError& error) {
-      std::string text = error.what();
-      if (error.stage != 0) {
-        text += " (stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
-                " of the stage file)";
-      }
-      std::cerr << "kelpo: " << text << '\n';
-      page_error(text.c_str());
+      std::cerr << "kelpo: " << error.what() << '\n';
+      page_error(error.what());
       page_ended(2);
       return 2;
     }
