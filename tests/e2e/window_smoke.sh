@@ -27,6 +27,8 @@ cleanup() {
 trap cleanup EXIT
 
 export SDL_AUDIODRIVER=dummy
+# A player's settings and screenshots stay out of the test, and the test's out of theirs.
+export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
 export SDL_VIDEODRIVER=x11
 # The sanitizer build: system libraries keep memory until exit.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"

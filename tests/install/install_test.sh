@@ -29,6 +29,13 @@ cd "$work/elsewhere"
   fail "the installed kelpo: $(cat "$work/err.txt")"
 grep -q ' victory$' "$work/trace.txt" || fail "no victory in the trace"
 grep -q ' game-over reason=victory$' "$work/trace.txt" || fail "the game did not end in victory"
+
+# The installed window, when this build has one: it opens (SDL's dummy driver) and a replay ends it.
+if [ -e "$prefix/lib/kelpo/kelpo-window.so" ]; then
+  printf '@1 quit\n' >"$work/quit.txt"
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/kelpo" --config "$work/kelpo.cfg" --replay "$work/quit.txt" \
+    2>"$work/err.txt" || fail "the installed window: $(cat "$work/err.txt")"
+fi
 # The Debian package holds the same.
 if command -v dpkg-deb >/dev/null 2>&1; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1) ||
