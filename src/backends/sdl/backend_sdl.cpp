@@ -23,7 +23,7 @@
 #include "backends/sdl/host_keys.h"
 #include "backends/sdl/note.h"
 #include "backends/sdl/replay.h"
-#include "backends/shown_picture.h"
+#include "backends/sdl/window_picture.h"
 #include "host/screenshot.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -50,18 +50,10 @@ constexpr std::int64_t poll_period_ns = 10 * ns_per_ms;
 struct WindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
-struct RendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
 struct ControllerDeleter {
   void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
 
 // SDL itself: up for as long as the backend lives, down after its window.
@@ -175,10 +167,8 @@ class WindowBackend final : public Backend {
   void let_go(Platform& pc, std::uint64_t source);
   void let_go_of_everything(Platform& pc);
   void wait_for_event(Platform& pc, std::int64_t wait_ns);
-  bool present_pending(const Platform& pc) const;
+  bool present_pending(const Platform& pc);
   void present_if_due(Platform& pc);
-  void present(const Platform& pc);
-  void fit_picture();
   void read_refresh_rate();
   void toggle_fullscreen();
   void save_screenshot(const Platform& pc);
@@ -189,23 +179,11 @@ class WindowBackend final : public Backend {
   SdlLibrary sdl_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   WindowPtr window_;
-  RendererPtr renderer_;
-  TexturePtr screen_;    // the emulated screen's pixels
-  TexturePtr upscaled_;  // the same, blown up by whole factors
-  int screen_width_ = 0;
-  int screen_height_ = 0;
-  int upscaled_width_ = 0;
-  int upscaled_height_ = 0;
-  int picture_width_ = shape_width;  // the 4:3 picture on the window, in output pixels
-  int picture_height_ = shape_height;
-  int max_texture_width_ = 0;
-  int max_texture_height_ = 0;
-  bool render_targets_ = false;
+  WindowPicture picture_;
   std::int64_t present_period_ns_ = ns_per_second / default_refresh_hz;
   std::int64_t next_present_ns_ = 0;
   bool must_present_ = true;  // the window needs drawing whatever the picture
   std::int64_t next_poll_ns_ = 0;
-  ShownPicture shown_;
   std::map<std::uint64_t, Key> held_;
   std::map<SDL_JoystickID, ControllerPtr> controllers_;
   ReplayFeed replay_;
@@ -244,21 +222,9 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options), 
   if (!window_) fail("SDL_CreateWindow");
   SDL_SetWindowMinimumSize(window_.get(), shape_width, shape_height);
 
-  renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
-  if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!renderer_) fail("SDL_CreateRenderer");
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-    max_texture_width_ = info.max_texture_width;
-    max_texture_height_ = info.max_texture_height;
-  }
-  render_targets_ = SDL_RenderTargetSupported(renderer_.get()) == SDL_TRUE;
-  SDL_RenderSetLogicalSize(renderer_.get(), shape_width, shape_height);
+  prefer_window_pixels();
   read_refresh_rate();
-  // Black at once, rather than whatever the desktop had there.
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  // The first picture is the emulated screen itself, at the first pump.
   // The emulated PC's time starts once its screen is there.
   start_ = std::chrono::steady_clock::now();
 }
@@ -389,13 +355,6 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
         default: break;
       }
       return false;
-    case SDL_RENDER_TARGETS_RESET: must_present_ = true; return false;
-    case SDL_RENDER_DEVICE_RESET:
-      screen_.reset();
-      upscaled_.reset();
-      note_.forget_texture();
-      must_present_ = true;
-      return false;
     case SDL_KEYDOWN: return handle_key_down(pc, event.key);
     case SDL_KEYUP: let_go(pc, keyboard_source(event.key.keysym.scancode)); return false;
     case SDL_CONTROLLERDEVICEADDED:
@@ -468,77 +427,16 @@ void WindowBackend::let_go_of_everything(Platform& pc) {
   while (!held_.empty()) let_go(pc, held_.begin()->first);
 }
 
-bool WindowBackend::present_pending(const Platform& pc) const { return must_present_ || !shows(shown_, pc); }
+bool WindowBackend::present_pending(const Platform& pc) { return must_present_ || picture_.differs(pc); }
 
 void WindowBackend::present_if_due(Platform& pc) {
   const std::int64_t now = now_ns();
   if (now < next_present_ns_) return;
-  // At most one look per host frame, so the comparison itself stays cheap.
+  if (!present_pending(pc)) return;
+  // At most one present per host frame.
   next_present_ns_ = now + present_period_ns_;
-  if (present_pending(pc)) present(pc);
-}
-
-void WindowBackend::present(const Platform& pc) {
-  SDL_Renderer* renderer = renderer_.get();
-  fit_picture();  // the window's size as it is now, whatever events said
-  const RgbPicture picture = render_screen(pc);
-  if (!screen_ || screen_width_ != picture.width || screen_height_ != picture.height) {
-    screen_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                    picture.height));
-    if (!screen_) fail("SDL_CreateTexture");
-    SDL_SetTextureScaleMode(screen_.get(), SDL_ScaleModeNearest);
-    screen_width_ = picture.width;
-    screen_height_ = picture.height;
-    upscaled_.reset();
-  }
-  SDL_UpdateTexture(screen_.get(), nullptr, picture.pixels.data(),
-                    picture.width * static_cast<int>(sizeof(std::uint32_t)));
-
-  // Sharp pixels at any size: blow the screen up by whole factors with
-  // nearest filtering, then smooth only the last, fractional step (the
-  // 1.2 stretch of 200 lines to 4:3, or a window between two multiples).
-  SDL_Texture* shown = screen_.get();
-  if (render_targets_) {
-    int across = std::max(1, (picture_width_ + screen_width_ - 1) / screen_width_);
-    int down = std::max(1, (picture_height_ + screen_height_ - 1) / screen_height_);
-    if (max_texture_width_ > 0) across = std::max(1, std::min(across, max_texture_width_ / screen_width_));
-    if (max_texture_height_ > 0) down = std::max(1, std::min(down, max_texture_height_ / screen_height_));
-    const int width = screen_width_ * across;
-    const int height = screen_height_ * down;
-    if (!upscaled_ || upscaled_width_ != width || upscaled_height_ != height) {
-      upscaled_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height));
-      if (upscaled_) SDL_SetTextureScaleMode(upscaled_.get(), SDL_ScaleModeLinear);
-      upscaled_width_ = width;
-      upscaled_height_ = height;
-    }
-    if (upscaled_ && SDL_SetRenderTarget(renderer, upscaled_.get()) == 0) {
-      SDL_RenderCopy(renderer, screen_.get(), nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
-      shown = upscaled_.get();
-    }
-  }
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, shown, nullptr, nullptr);
-  note_.draw(renderer, now_ns());
-  SDL_RenderPresent(renderer);
-  remember(shown_, pc);
+  picture_.present(window_.get(), pc, options_.scaling, note_, now, must_present_);
   must_present_ = false;
-}
-
-void WindowBackend::fit_picture() {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0 || width <= 0 || height <= 0) return;
-  // Sharp: whole multiples of 320x240 keep every pixel the same size, black
-  // borders round them; smooth: as large as the window allows.
-  const double fit = std::min(static_cast<double>(width) / shape_width, static_cast<double>(height) / shape_height);
-  const int whole = static_cast<int>(fit);
-  const bool integer = whole >= 1 && options_.scaling == ScalingMode::Sharp;
-  SDL_RenderSetIntegerScale(renderer_.get(), integer ? SDL_TRUE : SDL_FALSE);
-  const double scale = integer ? whole : fit;
-  picture_width_ = std::max(1, static_cast<int>(std::lround(shape_width * scale)));
-  picture_height_ = std::max(1, static_cast<int>(std::lround(shape_height * scale)));
 }
 
 void WindowBackend::read_refresh_rate() {

@@ -2,10 +2,10 @@
 // saved"), drawn by the window itself: the emulated screen never sees it.
 #pragma once
 
-#include <SDL.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kelpo {
 
@@ -14,23 +14,21 @@ class WindowNote {
   WindowNote() = default;
   WindowNote(const WindowNote&) = delete;
   WindowNote& operator=(const WindowNote&) = delete;
-  ~WindowNote();
 
   void show(std::string text, std::int64_t now_ns);
   bool visible(std::int64_t now_ns) const { return !text_.empty() && now_ns < until_ns_; }
   // Once, when a note has just run out: the window must be drawn again without it.
   bool ran_out(std::int64_t now_ns);
-  // Over the picture, in the renderer's logical 320x240.
-  void draw(SDL_Renderer* renderer, std::int64_t now_ns);
-  // The renderer lost its textures.
-  void forget_texture();
+  // Over the picture (width x height pixels at picture, rows pitch apart),
+  // placed as in its 320x240.
+  void draw(std::uint32_t* picture, std::ptrdiff_t pitch, int width, int height, std::int64_t now_ns);
 
   static constexpr std::int64_t shown_ns = 2'000'000'000;
 
  private:
   std::string text_;
   std::int64_t until_ns_ = 0;
-  SDL_Texture* texture_ = nullptr;
+  std::vector<std::uint8_t> ink_;  // the lettering, one byte a pixel, 1 for ink
   int width_ = 0;
   int height_ = 0;
 };

@@ -1,0 +1,54 @@
+// The emulated screen on the window: scaled once per presented frame,
+// straight into the window's own pixels (no renderer, so no GL context to
+// start and no GPU or software rasterizer to feed), and presented only when
+// the picture after the DAC changed.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/settings.h"
+#include "platform/platform.h"
+#include "platform/shown_picture.h"
+
+namespace kelpo {
+
+class WindowNote;
+
+// Before the window's first picture: the host's own window pixels where it
+// has them, rather than a texture that would start OpenGL.
+void prefer_window_pixels();
+
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PictureArea&) const = default;
+};
+
+// Where the 4:3 picture goes in a window of that size.
+PictureArea fit_picture(int window_width, int window_height, ScalingMode scaling);
+
+class WindowPicture {
+ public:
+  // Whether the screen shows anything the window does not.
+  bool differs(const Platform& pc);
+  // Draws and presents the screen; whole: the borders and everything, after
+  // the window was resized or exposed.
+  void present(SDL_Window* window, const Platform& pc, ScalingMode scaling, WindowNote& note, std::int64_t now_ns,
+               bool whole);
+
+ private:
+  TextPixels text_;
+  PresentedPicture presented_;
+  PictureScaler scaler_;
+  PictureArea area_;
+  int window_width_ = 0;
+  int window_height_ = 0;
+  std::vector<std::uint32_t> converted_;  // for a window whose pixels are not 0xRRGGBB words
+};
+
+}  // namespace kelpo

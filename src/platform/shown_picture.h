@@ -1,0 +1,82 @@
+// The screen as the monitor shows it, for a window: DAC indexes per pixel,
+// whether the picture differs from the one shown last, and one scaling of it
+// to the size it is shown at.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelpo {
+
+// Either screen as DAC indexes: 320x200, or 720x400 for the 80x25 text.
+struct IndexPicture {
+  ScreenMode mode = ScreenMode::Text80x25;
+  int width = 0;
+  int height = 0;
+  const std::uint8_t* pixels = nullptr;
+};
+
+// Keeps the text screen's pixels between calls: they are drawn again only
+// when a cell changes.
+struct TextPixels {
+  bool valid = false;
+  std::array<TextCell, text_columns * text_rows> cells{};
+  std::vector<std::uint8_t> pixels;
+};
+
+IndexPicture index_picture(const Platform& pc, TextPixels& text);
+// The 720x400 DAC indexes of a text screen, 9x16 a cell.
+void draw_text_indexes(const TextScreen& text, std::uint8_t* out);
+// A DAC entry as shown: 0xRRGGBB, component c as round(c * 255 / 63).
+std::uint32_t shown_colour(const Rgb& entry);
+std::array<std::uint32_t, 256> shown_colours(const std::array<Rgb, 256>& dac);
+
+// What was presented last, to tell whether the next picture would show anything new.
+struct PresentedPicture {
+  bool valid = false;
+  ScreenMode mode = ScreenMode::Text80x25;
+  std::vector<std::uint8_t> pixels;
+  std::array<std::uint32_t, 256> colours{};
+  std::bitset<256> used;  // the DAC entries the pixels use
+};
+
+// Whether the picture differs, after the DAC, from the one presented: a fade
+// of a black screen changes the DAC but shows nothing new.
+bool picture_differs(const PresentedPicture& shown, const IndexPicture& picture,
+                     const std::array<std::uint32_t, 256>& colours);
+void remember_picture(PresentedPicture& shown, const IndexPicture& picture,
+                      const std::array<std::uint32_t, 256>& colours);
+
+// One axis of a scaling: for each output pixel, the source pixel and the
+// weight (0..255, in 256ths) of the one after it.
+struct ScaleTap {
+  std::uint16_t first = 0;
+  std::uint8_t weight = 0;
+};
+
+// Whole multiples are a plain repeat of pixels; between them the picture is
+// blown up by the next whole multiple and smoothed down to the size, so that
+// pixels stay sharp and only their edges are blended.
+std::vector<ScaleTap> scale_taps(int source, int shown);
+
+struct PictureScaler {
+  int source_width = 0;
+  int source_height = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<ScaleTap> across;
+  std::vector<ScaleTap> down;
+  std::vector<std::uint32_t> rows;  // the source rows, scaled across
+};
+
+// The picture through the colours into width x height pixels at out, rows
+// pitch pixels apart: one pass across each source row, one down the output.
+void scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
+                   std::uint32_t* out, std::ptrdiff_t pitch, int width, int height);
+
+}  // namespace kelpo
