@@ -1,4 +1,6 @@
 // kelpo-img: image files to PNG and back, and a contact sheet of the art.
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "art/bmp.h"
 #include "art/builtin_font.h"
 #include "art/bsv.h"
+#include "art/build.h"
 #include "art/font.h"
 #include "art/png_io.h"
 #include "art/roles.h"
@@ -21,7 +24,7 @@ using namespace kelpo::art;
 
 const char* const usage =
     "usage: kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal]\n"
-    "       kelpo-img from-png IN.png OUT.bsv [--palette FILE.pal]\n"
+    "       kelpo-img from-png IN.png OUT.bsv|OUT.bmp [--palette FILE.pal] [--nearest]\n"
     "       kelpo-img sheet RUNDIR OUT.png\n"
     "       kelpo-img --help\n";
 
@@ -30,10 +33,13 @@ const char* const help =
     "to-png    writes an indexed PNG with the game's 256 colours; edit it in any\n"
     "          paint program that keeps the palette. The picture file (.bmp)\n"
     "          keeps its own colours.\n"
-    "from-png  writes an image file: an indexed PNG keeps its indexes; an RGB PNG\n"
-    "          must use only palette colours (as in the palette file or as the game\n"
-    "          shows them); a fully transparent pixel is colour 0. When OUT is one of\n"
-    "          the game's 24 file names, the image must fit that role.\n"
+    "from-png  writes an image file (OUT.bsv) or the picture file (OUT.bmp, with\n"
+    "          the game's colours as its colour table). Every pixel, an indexed PNG's\n"
+    "          too, is matched by its colour to the palette (as in the palette file\n"
+    "          or as the game shows it); colours not in the palette are refused and\n"
+    "          listed, unless --nearest gives each the nearest palette colour. A fully\n"
+    "          transparent pixel is colour 0. When OUT is one of the game's 24 image\n"
+    "          file names, the image must fit that role; a picture must fit 270x200.\n"
     "sheet     draws the 24 images of RUNDIR/tiles, the picture kelpon.bmp and the\n"
     "          palette into one labelled PNG.\n"
     "\n"
@@ -52,13 +58,39 @@ std::optional<fs::path> default_palette(const fs::path& image) {
   return std::nullopt;
 }
 
+void report_moved(const std::string& file, const PngPicture& png) {
+  if (png.moved_pixels > 0) {
+    std::printf("%s: %ld pixel%s given the nearest palette colour\n", file.c_str(), png.moved_pixels,
+                png.moved_pixels == 1 ? "" : "s");
+  }
+}
+
+// The 24 image files the picture's colours must spare: in the picture's own
+// folder (RUNDIR/tiles), else in the run directory of the palette.
+std::optional<std::array<IndexedImage, 24>> images_for(const fs::path& picture, const fs::path& palette) {
+  for (const fs::path& tiles : {fs::absolute(picture).parent_path(), fs::absolute(palette).parent_path().parent_path() / "tiles"}) {
+    std::array<IndexedImage, 24> images;
+    bool all = true;
+    for (std::size_t k = 0; k < images.size() && all; ++k) {
+      const fs::path file = tiles / (std::string(art_roles()[k].stem) + ".bsv");
+      all = fs::exists(file);
+      if (all) images[k] = read_bsv(file);
+    }
+    if (all) return images;
+  }
+  return std::nullopt;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
   std::vector<std::string> files;
   std::optional<fs::path> palette_file;
+  bool nearest = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--palette") {
+    if (args[i] == "--nearest") {
+      nearest = true;
+    } else if (args[i] == "--palette") {
       if (i + 1 == args.size()) throw Usage{"--palette needs a file"};
       palette_file = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
@@ -75,6 +107,8 @@ int run(const std::vector<std::string>& args) {
     write_rgb_png(files[1], contact_sheet(files[0], font));
     return 0;
   }
+  if (nearest && command != "from-png") throw Usage{"--nearest is for from-png"};
+  const bool palette_given = palette_file.has_value();
   if (!palette_file) palette_file = default_palette(files[0]);
   if (command == "to-png" && fs::path(files[0]).extension() == ".bmp") {
     // The picture file carries its own colours.
@@ -88,13 +122,48 @@ int run(const std::vector<std::string>& args) {
     write_indexed_png(files[1], image, read_palette(*palette_file));
     return 0;
   }
-  std::optional<Palette> palette;
-  if (palette_file) palette = read_palette(*palette_file);
-  const IndexedImage image = read_png(files[0], palette ? &*palette : nullptr).image;
-  if (const ArtRole* role = find_role(fs::path(files[1]).stem().string());
-      role != nullptr && fs::path(files[1]).extension() == ".bsv")
-    check_fits(*role, image);
-  write_bsv(files[1], image);
+  const fs::path out = files[1];
+  std::string kind = out.extension().string();
+  for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (kind != ".bsv" && kind != ".bmp") {
+    throw Usage{"from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file), not " + out.string()};
+  }
+  // An image bound for RUNDIR/tiles takes RUNDIR's palette.
+  if (const auto beside_out = default_palette(out); !palette_given && beside_out) palette_file = beside_out;
+  if (!palette_file) throw ArtError(files[0] + ": no palette found to match its colours; give one with --palette");
+  const Palette palette = read_palette(*palette_file);
+  if (kind == ".bmp") {
+    const PngPicture png = read_picture_png(files[0], palette, nearest);
+    report_moved(files[0], png);
+    const IndexedImage& image = png.image;
+    if (image.width > picture_max_width || image.height > picture_max_height) {
+      throw ArtError(out.string() + ": the picture is " + std::to_string(image.width) + "x" +
+                     std::to_string(image.height) + ", larger than the " + std::to_string(picture_max_width) + "x" +
+                     std::to_string(picture_max_height) + " that shows at (50, 0)");
+    }
+    BuiltArt art;
+    art.palette = palette;
+    art.picture = image;
+    // An RGB PNG was matched to the palette and shows exactly its colours;
+    // an indexed one keeps its own, which must spare the colours the images use.
+    art.picture_colours = png.colours ? *png.colours : picture_table_for(palette);
+    if (png.colours) {
+      const auto images = images_for(out, *palette_file);
+      if (!images) {
+        throw ArtError(out.string() + ": no tiles/*.bsv found beside it or beside the palette, so its own colours "
+                       "cannot be checked against those the images use; give --palette RUNDIR/palettes/kelpo.pal");
+      }
+      art.images = *images;
+      check_picture_colours(art);
+    }
+    write_file_bytes(out, encode_bmp(art.picture, art.picture_colours));
+    return 0;
+  }
+  const PngPicture png = read_png(files[0], &palette, nearest);
+  report_moved(files[0], png);
+  const IndexedImage& image = png.image;
+  if (const ArtRole* role = find_role(out.stem().string()); role != nullptr) check_fits(*role, image);
+  write_bsv(out, image);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // kelpo-img, run as artists run it: image files to PNG and back, and its errors.
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,7 +48,9 @@ TEST(KelpoImgRoundTrip, EveryShippedImageComesBackByteForByte) {
     const fs::path png = scratch.path / (std::string(role.stem) + ".png");
     const fs::path back = scratch.path / (std::string(role.stem) + ".bsv");
     ASSERT_EQ(run_command(tool + " to-png " + quoted(bsv) + " " + quoted(png), scratch.path).status, 0) << role.stem;
-    const testing::RunResult result = run_command(tool + " from-png " + quoted(png) + " " + quoted(back), scratch.path);
+    const testing::RunResult result = run_command(
+        tool + " from-png " + quoted(png) + " " + quoted(back) + " --palette " + quoted(run / "palettes" / "kelpo.pal"),
+        scratch.path);
     ASSERT_EQ(result.status, 0) << role.stem << ": " << result.errors;
     EXPECT_EQ(read_file_bytes(back), read_file_bytes(bsv)) << role.stem;
   }
@@ -113,9 +117,92 @@ TEST(KelpoImgFromPng, ColourOutsideThePaletteNamesThePixel) {
       run_command(tool + " from-png " + quoted(png) + " " + quoted(scratch.path / "out.bsv") + " --palette " + quoted(pal),
                   scratch.path);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.errors.find("pixel (2, 1)"), std::string::npos) << result.errors;
-  EXPECT_NE(result.errors.find("#010203"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find("1 colour is not in the game's palette: #010203 (1 pixel, first at (2, 1))"),
+            std::string::npos)
+      << result.errors;
   EXPECT_FALSE(fs::exists(scratch.path / "out.bsv"));
+}
+
+TEST(KelpoImgFromPng, ForeignColoursAreListedWithTheirCountsOrMovedByNearest) {
+  ScratchDir scratch;
+  const fs::path pal = scratch.path / "two.pal";
+  Palette palette{};
+  palette[1] = {200, 0, 0};
+  write_palette(pal, palette);
+  RgbImage rgb(5, 2, {200, 0, 0});
+  for (int x = 1; x < 5; ++x) rgb.set(x, 1, {190, 10, 0});  // near 1
+  rgb.set(3, 0, {5, 5, 5});                                  // near 0
+  const fs::path png = scratch.path / "off.png";
+  write_rgb_png(png, rgb);
+  const fs::path out = scratch.path / "out.bsv";
+  const std::string command = tool + " from-png " + quoted(png) + " " + quoted(out) + " --palette " + quoted(pal);
+  const auto refused = run_command(command, scratch.path);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("2 colours are not in the game's palette: #050505 (1 pixel, first at (3, 0)), "
+                                "#BE0A00 (4 pixels, first at (1, 1))"),
+            std::string::npos)
+      << refused.errors;
+  EXPECT_FALSE(fs::exists(out));
+
+  const fs::path said = scratch.path / "said.txt";
+  ASSERT_EQ(run_command(command + " --nearest >" + quoted(said), scratch.path).status, 0);
+  EXPECT_NE(testing::read_text(said).find("5 pixels given the nearest palette colour"), std::string::npos);
+  EXPECT_EQ(read_bsv(out).pixels, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 1, 1, 1, 1}));
+}
+
+// An image editor that sorts the colour table keeps the colours, not the
+// indexes: the file comes back the same.
+TEST(KelpoImgFromPng, AReorderedColourTableGivesTheSameBytes) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  const fs::path pal = run / "palettes" / "kelpo.pal";
+  const Palette palette = read_palette(pal);
+  const IndexedImage hero = read_bsv(run / "tiles" / "olim.bsv");
+  // Index i of the PNG holds the palette's colour 255 - i.
+  Palette reversed{};
+  IndexedImage remapped = hero;
+  for (std::size_t i = 0; i < 256; ++i) reversed[i] = palette[255 - i];
+  for (auto& p : remapped.pixels) p = static_cast<std::uint8_t>(255 - p);
+  const fs::path png = scratch.path / "olim.png";
+  write_indexed_png(png, remapped, reversed);
+  const fs::path back = scratch.path / "olim.bsv";
+  const auto result = run_command(tool + " from-png " + quoted(png) + " " + quoted(back) + " --palette " + quoted(pal),
+                                  scratch.path);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_file_bytes(back), read_file_bytes(run / "tiles" / "olim.bsv"));
+}
+
+// A .bmp is the picture file, as the picture screen shows it.
+TEST(KelpoImgFromPng, BmpOutputIsThePictureTheGameShows) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  const fs::path data = scratch.path / "data";
+  fs::create_directories(data);
+  for (const char* dir : {"tiles", "palettes", "ind"}) fs::copy(run / dir, data / dir, fs::copy_options::recursive);
+  const Palette palette = read_palette(data / "palettes" / "kelpo.pal");
+  RgbImage source(220, 180, {0, 0, 0});
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 220; ++x) source.set(x, y, shown_colour(palette[static_cast<std::size_t>((x * 7 + y * 3) % 256)]));
+  const fs::path png = scratch.path / "picture.png";
+  write_rgb_png(png, source);
+  const auto made = run_command(tool + " from-png " + quoted(png) + " " + quoted(data / "tiles" / "kelpon.bmp"),
+                                scratch.path);
+  ASSERT_EQ(made.status, 0) << made.errors;
+
+  const fs::path script = scratch.path / "picture.script";
+  std::ofstream(script) << "@1 key enter\n@2 key down\n@3 key enter\n@4 shot shown.png\n";
+  const auto shown = run_command(std::string(KELPO_PATH) + " --headless --data " + quoted(data) + " --script " +
+                                     quoted(script) + " --shots " + quoted(scratch.path),
+                                 scratch.path);
+  ASSERT_EQ(shown.status, 0) << shown.errors;
+  // The shot of the screen inside the frame (rows 20 to 179), its colours
+  // matched back to the palette.
+  const IndexedImage screen = read_png(scratch.path / "shown.png", &palette).image;
+  const IndexedImage picture = read_png(png, &palette).image;
+  for (int y = 20; y < 180; ++y)
+    for (int x = 0; x < 220; ++x) ASSERT_EQ(screen.at(50 + x, y), picture.at(x, y)) << x << "," << y;
 }
 
 struct ErrorCase {
@@ -136,6 +223,7 @@ TEST_P(KelpoImgErrors, ReportsAndFails) {
   write_file_bytes(dir / "text.png", {'h', 'e', 'l', 'l', 'o', ' ', 'p', 'n', 'g', '\n'});
   write_indexed_png(dir / "wide.png", IndexedImage(21, 20), test_palette());
   write_indexed_png(dir / "tall.png", IndexedImage(12, 9), test_palette());
+  write_rgb_png(dir / "huge.png", RgbImage(271, 10, test_palette()[3]));
   write_palette(dir / "test.pal", test_palette());
   write_bsv(dir / "good.bsv", IndexedImage(2, 2));
   std::string arguments = GetParam().arguments;
@@ -158,9 +246,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "shorter than its 7-byte header"},
         ErrorCase{"data_cut_short", "to-png {dir}/cut.bsv {dir}/o.png --palette {dir}/test.pal", 1,
                   "announces 40 data bytes, the file holds 6"},
-        ErrorCase{"not_a_png", "from-png {dir}/text.png {dir}/o.bsv", 1, "text.png: not a PNG file"},
-        ErrorCase{"tile_of_wrong_size", "from-png {dir}/wide.png {dir}/decore3.bsv", 1, "must be exactly 20x20"},
-        ErrorCase{"cursor_too_tall", "from-png {dir}/tall.png {dir}/select.bsv", 1, "larger than the 16x8"},
+        ErrorCase{"not_a_png", "from-png {dir}/text.png {dir}/o.bsv --palette {dir}/test.pal", 1,
+                  "text.png: not a PNG file"},
+        ErrorCase{"tile_of_wrong_size", "from-png {dir}/wide.png {dir}/decore3.bsv --palette {dir}/test.pal", 1,
+                  "must be exactly 20x20"},
+        ErrorCase{"cursor_too_tall", "from-png {dir}/tall.png {dir}/select.bsv --palette {dir}/test.pal", 1,
+                  "larger than the 16x8"},
+        ErrorCase{"picture_too_large", "from-png {dir}/huge.png {dir}/kelpon.bmp --palette {dir}/test.pal", 1,
+                  "larger than the 270x200"},
+        ErrorCase{"neither_bsv_nor_bmp", "from-png {dir}/wide.png {dir}/olim.png --palette {dir}/test.pal", 2,
+                  "from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file)"},
+        ErrorCase{"no_palette", "from-png {dir}/wide.png {dir}/o.bsv", 1, "no palette found"},
         ErrorCase{"bad_palette", "to-png {dir}/good.bsv {dir}/o.png --palette {dir}/text.png", 1, "not a JASC-PAL file"},
         ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -28,6 +28,17 @@ struct ScratchDir {
   std::filesystem::path path;
 };
 
+inline std::string read_text(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.string().c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 struct RunResult {
   int status = -1;
   std::string errors;

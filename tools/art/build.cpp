@@ -58,8 +58,8 @@ struct SourceFinder {
   }
 };
 
-// The colour the picture file carries so that the viewer's component / 4
-// gives exactly what the palette file gives the game.
+}  // namespace
+
 Palette picture_table_for(const Palette& palette) {
   Palette table{};
   for (std::size_t i = 0; i < 256; ++i) {
@@ -69,8 +69,6 @@ Palette picture_table_for(const Palette& palette) {
   }
   return table;
 }
-
-}  // namespace
 
 BuiltArt build_art(const fs::path& assets) {
   BuiltArt art;
@@ -89,7 +87,7 @@ BuiltArt build_art(const fs::path& assets) {
   if (fs::exists(png)) {
     if (fs::exists(assets / "pictures" / "kelpon.pic"))
       throw ArtError("kelpon: two sources, pictures/kelpon.png and pictures/kelpon.pic; keep one");
-    PngPicture drawn = read_png(png, &art.palette);
+    const PngPicture drawn = read_picture_png(png, art.palette);
     art.picture = drawn.image;
     // An indexed PNG brings its own colours; an RGB one was matched to the palette.
     art.picture_colours = drawn.colours ? *drawn.colours : picture_table_for(art.palette);

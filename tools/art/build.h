@@ -26,6 +26,10 @@ BuiltArt build_art(const std::filesystem::path& assets);
 // images use, the picture's colour must not be the brighter one.
 void check_picture_colours(const BuiltArt& art);
 
+// The colour table that makes the picture viewer's component / 4 give
+// exactly what the palette file gives the game.
+Palette picture_table_for(const Palette& palette);
+
 // tiles/*.bsv, tiles/kelpon.bmp, palettes/kelpo.pal under run.
 void write_run_dir(const BuiltArt& art, const std::filesystem::path& run);
 

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,38 @@ bool read_rows(std::FILE* file, PngFailure& failure, RawPng& raw, png_bytepp row
   return true;
 }
 
+// The palette index of a colour, as written in the palette file or as the
+// game shows it; an indexed PNG's own index first, so that a PNG written by
+// to-png comes back byte for byte.
+int match_colour(const Palette& palette, Rgb8 colour, int own_index) {
+  if (own_index >= 0) {
+    const Rgb8 at = palette[static_cast<std::size_t>(own_index)];
+    if (at == colour || shown_colour(at) == colour) return own_index;
+  }
+  for (int i = 0; i < 256; ++i)
+    if (palette[static_cast<std::size_t>(i)] == colour) return i;
+  for (int i = 0; i < 256; ++i)
+    if (shown_colour(palette[static_cast<std::size_t>(i)]) == colour) return i;
+  return -1;
+}
+
+int nearest_colour(const Palette& palette, Rgb8 colour) {
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 256; ++i) {
+    const Rgb8 c = palette[static_cast<std::size_t>(i)];
+    const long dr = c.r - colour.r;
+    const long dg = c.g - colour.g;
+    const long db = c.b - colour.b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void write_indexed_png(const std::filesystem::path& path, const IndexedImage& image, const Palette& palette) {
@@ -143,7 +176,15 @@ void write_rgb_png(const std::filesystem::path& path, const RgbImage& image) {
     throw ArtError(path.string() + ": cannot write PNG: " + failure.message);
 }
 
-PngPicture read_png(const std::filesystem::path& path, const Palette* palette) {
+PngPicture read_picture_png(const std::filesystem::path& path, const Palette& palette, bool nearest) {
+  File file{std::fopen(path.string().c_str(), "rb")};
+  PngFailure failure;
+  RawPng raw;
+  const bool indexed = file && read_header(file.get(), failure, raw) && raw.indexed;
+  return read_png(path, indexed ? nullptr : &palette, nearest);
+}
+
+PngPicture read_png(const std::filesystem::path& path, const Palette* palette, bool nearest) {
   const std::string name = path.string();
   File file{std::fopen(name.c_str(), "rb")};
   if (!file) throw ArtError(name + ": cannot open");
@@ -168,36 +209,90 @@ PngPicture read_png(const std::filesystem::path& path, const Palette* palette) {
   const int height = static_cast<int>(raw.height);
   PngPicture picture;
   picture.image = IndexedImage(width, height);
-  if (raw.indexed) {
+  Palette own{};
+  for (int i = 0; i < raw.plte_count; ++i)
+    own[static_cast<std::size_t>(i)] = {raw.plte[i].red, raw.plte[i].green, raw.plte[i].blue};
+  if (raw.indexed) picture.colours = own;
+  if (raw.indexed && palette == nullptr) {
+    // A picture with its own colour table: its indexes are its own.
     picture.image.pixels = data;
-    Palette own{};
-    for (int i = 0; i < raw.plte_count; ++i)
-      own[static_cast<std::size_t>(i)] = {raw.plte[i].red, raw.plte[i].green, raw.plte[i].blue};
-    picture.colours = own;
     return picture;
   }
   if (palette == nullptr) throw ArtError(name + ": an RGB PNG needs the game's palette to be matched against");
+
+  // Each colour in order of first use, with its palette index (-1: none).
+  struct Use {
+    Rgb8 colour;
+    int index = -1;
+    long pixels = 0;
+    int x = 0;
+    int y = 0;
+  };
+  std::vector<Use> uses;
+  std::map<std::uint32_t, std::size_t> use_of;  // colour, or 1 << 24 | own index
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = data.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
-      const auto where = [&] { return name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
-      if (p[3] == 0) {
-        picture.image.set(x, y, 0);
-        continue;
+      const std::uint8_t* p = data.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * static_cast<std::size_t>(raw.channels);
+      int own_index = -1;
+      Rgb8 colour;
+      if (raw.indexed) {
+        own_index = p[0];
+        colour = own[p[0]];
+      } else {
+        const auto where = [&] { return name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+        if (p[3] == 0) {
+          picture.image.set(x, y, 0);
+          continue;
+        }
+        if (p[3] != 0xFF) throw ArtError(where() + " is partly transparent; images have no transparency");
+        colour = {p[0], p[1], p[2]};
       }
-      if (p[3] != 0xFF) throw ArtError(where() + " is partly transparent; images have no transparency");
-      const Rgb8 colour{p[0], p[1], p[2]};
-      int found = -1;
-      for (int i = 0; i < 256 && found < 0; ++i)
-        if ((*palette)[static_cast<std::size_t>(i)] == colour) found = i;
-      for (int i = 0; i < 256 && found < 0; ++i)
-        if (shown_colour((*palette)[static_cast<std::size_t>(i)]) == colour) found = i;
-      if (found < 0) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "#%02X%02X%02X", p[0], p[1], p[2]);
-        throw ArtError(where() + " has colour " + hex + ", which is not in the palette");
+      const std::uint32_t key = own_index >= 0 ? (1U << 24) | static_cast<std::uint32_t>(own_index)
+                                               : (static_cast<std::uint32_t>(colour.r) << 16) |
+                                                     (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
+      auto [it, added] = use_of.emplace(key, uses.size());
+      if (added) uses.push_back(Use{colour, match_colour(*palette, colour, own_index), 0, x, y});
+      Use& use = uses[it->second];
+      ++use.pixels;
+      picture.image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(it->second);  // the use, for now
+    }
+
+  std::vector<const Use*> foreign;
+  for (const Use& use : uses)
+    if (use.index < 0) foreign.push_back(&use);
+  if (!foreign.empty() && !nearest) {
+    std::string list;
+    std::size_t shown = 0;
+    for (const Use* use : foreign) {
+      if (shown++ == 8) {
+        list += ", and " + std::to_string(foreign.size() - 8) + " more";
+        break;
       }
-      picture.image.set(x, y, static_cast<std::uint8_t>(found));
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "#%02X%02X%02X", use->colour.r, use->colour.g, use->colour.b);
+      list += std::string(shown == 1 ? "" : ", ") + hex + " (" + std::to_string(use->pixels) + " pixel" +
+              (use->pixels == 1 ? "" : "s") + ", first at (" + std::to_string(use->x) + ", " + std::to_string(use->y) +
+              "))";
+    }
+    throw ArtError(name + ": " + std::to_string(foreign.size()) + " colour" + (foreign.size() == 1 ? " is" : "s are") +
+                   " not in the game's palette: " + list + "; --nearest maps them to the nearest palette colours");
+  }
+  std::vector<std::uint8_t> index_of(uses.size());
+  for (std::size_t k = 0; k < uses.size(); ++k) {
+    if (uses[k].index < 0) {
+      uses[k].index = nearest_colour(*palette, uses[k].colour);
+      picture.moved_pixels += uses[k].pixels;
+    }
+    index_of[k] = static_cast<std::uint8_t>(uses[k].index);
+  }
+  // Pixels set to 0 for transparency were never counted as a use.
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = data.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * static_cast<std::size_t>(raw.channels);
+      if (!raw.indexed && p[3] == 0) continue;
+      auto& pixel = picture.image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+      pixel = index_of[pixel];
     }
   return picture;
 }

@@ -14,15 +14,23 @@ namespace kelpo::art {
 void write_indexed_png(const std::filesystem::path& path, const IndexedImage& image, const Palette& palette);
 
 struct PngPicture {
-  IndexedImage image;               // the indexes, for an indexed PNG
+  IndexedImage image;               // palette indexes
   std::optional<Palette> colours;   // an indexed PNG's own colour table
+  long moved_pixels = 0;            // pixels given the nearest palette colour
 };
 
-// An indexed PNG keeps its indexes. Any other PNG is matched pixel by pixel
-// against `palette` (its colours as written or as the game shows them);
-// a colour not in the palette is an error naming the pixel. A fully
-// transparent pixel is colour 0, a partly transparent one is an error.
-PngPicture read_png(const std::filesystem::path& path, const Palette* palette);
+// Every pixel is matched by its colour against `palette` (as written or as
+// the game shows it), an indexed PNG's too: image editors reorder colour
+// tables. Colours not in the palette are an error that lists them, unless
+// `nearest` maps each to the nearest palette colour. A fully transparent
+// pixel is colour 0, a partly transparent one is an error. Without a
+// palette, an indexed PNG keeps its own indexes (a picture with its own
+// colours).
+PngPicture read_png(const std::filesystem::path& path, const Palette* palette, bool nearest = false);
+
+// The picture file may carry colours of its own: an indexed PNG keeps its
+// indexes and colour table; an RGB one is matched to the palette.
+PngPicture read_picture_png(const std::filesystem::path& path, const Palette& palette, bool nearest = false);
 
 }  // namespace kelpo::art
 
