@@ -3,7 +3,7 @@
 //   KELPO_SITE_DIR (build-web/site) and KELPO_RUN_DIR (a native build's run/)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -14,12 +14,18 @@ const siteDir = process.env.KELPO_SITE_DIR ?? join(root, 'build-web/site');
 const runDir = process.env.KELPO_RUN_DIR ?? join(root, 'build-test/run');
 
 // The native program, headless, on the same data: its trace and its shots.
-function native(script) {
+function native(script, data = runDir) {
   const dir = mkdtempSync(join(tmpdir(), 'kelpo-web-'));
   try {
     writeFileSync(join(dir, 'keys.script'), script);
-    const trace = execFileSync(join(runDir, 'kelpo'), ['--headless', '--data', runDir, '--script',
-      join(dir, 'keys.script'), '--shots', dir, '--trace', '-'], { encoding: 'utf8' });
+    let trace;
+    try {
+      const args = ['--headless', '--data', data, '--script', join(dir, 'keys.script'), '--shots', dir, '--trace', '-'];
+      trace = execFileSync(join(runDir, 'kelpo'), args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch (failed) {
+      if (failed.status !== 1) throw failed;
+      trace = failed.stdout;  // an error report ends the run with status 1
+    }
     const shots = {};
     for (const name of script.matchAll(/shot (\S+)/g)) shots[name[1]] = readFileSync(join(dir, name[1]));
     return { trace: trace.split('\n').filter(Boolean), shots };
@@ -117,6 +123,68 @@ describe('the page in Chromium', () => {
     assert.notDeepEqual(await canvasPixels(page, startX, 140, 60, 60), before, 'the hero moved on the canvas');
     assert.deepEqual(failures, []);
     await page.close();
+  });
+
+  test('the touch pad types the same keys', async () => {
+    const context = await browser.newContext({ hasTouch: true });
+    const page = await context.newPage();
+    const trace = traceOf(page);
+    await page.goto(url);
+    assert.ok(await page.isVisible('#pad'), 'the pad shows on a touch screen');
+    await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
+    await page.tap('#pad [data-key="Enter"]');
+    await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+    await page.tap('#pad [data-key="ArrowDown"]');
+    await page.tap('#pad [data-key="Enter"]');
+    await nextLine(trace, 0, /^\d+ choose entry=2$/, 'the second entry chosen');
+    await context.close();
+  });
+
+  test('the screenshot button saves the screen as shown', async () => {
+    const { shots } = native('@1 shot intro.png\n');
+    const page = await browser.newPage();
+    await page.goto(url);
+    await showsPicture(page, shots['intro.png'], 'the intro');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+    assert.match(download.suggestedFilename(), /^kelpo-.*\.png$/);
+    const saved = readFileSync(await download.path());
+    assert.equal(await canvasDiffers(page, saved), 0, 'the PNG holds what the canvas shows');
+    await page.close();
+  });
+
+  test('an error shows on the canvas and on the page', async () => {
+    // The stage file made all end-of-text marks, in a copy of the data and in the page's package.
+    const data = mkdtempSync(join(tmpdir(), 'kelpo-web-data-'));
+    const page = await browser.newPage();
+    try {
+      for (const dir of ['tiles', 'palettes', 'ind']) cpSync(join(runDir, dir), join(data, dir), { recursive: true });
+      const stageFile = join(data, 'ind/kelpo.stg');
+      writeFileSync(stageFile, Buffer.alloc(statSync(stageFile).size, 0x1a));
+      const script = '@1 key enter\n@2 key enter\n';
+      const expected = events(native(script, data).trace);
+      assert.match(expected.at(-1), /^error message="Input past end of file" file="ind\\kelpo.stg"/);
+
+      const loader = readFileSync(join(siteDir, 'kelpo.js'), 'utf8');
+      const [, start, end] = /"filename":"\/kelpo\/ind\/kelpo.stg","start":(\d+),"end":(\d+)/.exec(loader);
+      const pack = readFileSync(join(siteDir, 'kelpo.data'));
+      pack.fill(0x1a, Number(start), Number(end));
+      await page.route('**/kelpo.data', route => route.fulfill({ body: pack, contentType: 'application/octet-stream' }));
+
+      const trace = traceOf(page);
+      await page.goto(`${url}?script=${encodeURIComponent(script)}`);
+      await nextLine(trace, 0, /^\d+ error /, 'the error');
+      assert.deepEqual(events(trace), expected);
+      await until(() => page.isVisible('#report'), 'the report beside the canvas');
+      assert.match(await page.textContent('#report'), /Input past end of file: ind\\kelpo\.stg/);
+      // The report's band at the foot of the graphics screen: white letters on black.
+      const band = await canvasPixels(page, 0, 160, 320, 40);
+      let white = 0;
+      for (let i = 0; i < band.length; i += 4) if (band[i] === 255 && band[i + 1] === 255 && band[i + 2] === 255) ++white;
+      assert.ok(white > 100, `${white} white pixels in the report's band`);
+    } finally {
+      await page.close();
+      rmSync(data, { recursive: true, force: true });
+    }
   });
 
   test('a script in the address plays the events of the native run', async () => {
