@@ -187,6 +187,14 @@ describe('the page in Chromium', () => {
     }
   });
 
+  test('a bad script in the address is reported on the page', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${url}?script=${encodeURIComponent('@1 key enter\n@0 key enter\n')}`);
+    await until(() => page.isVisible('#report'), 'the report');
+    assert.match(await page.textContent('#report'), /^script:2: bad time '@0'/);
+    await page.close();
+  });
+
   test('a script in the address plays the events of the native run', async () => {
     // Intro, menu, a jump and a step in stage 1, Esc, back to the menu, quit.
     const script = [

@@ -12,13 +12,13 @@
   let firstFrame = null;
 
   // The PC showed 320x200 and 720x400 alike on a 4:3 tube. Whole multiples
-  // of 320x240 device pixels when they fit, so every pixel is the same size.
+  // of 320x240 device pixels keep every pixel the same size; when the largest
+  // one that fits would leave much of the page unused, the full fit serves better.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const across = stage.clientWidth * ratio / 320;
-    const down = stage.clientHeight * ratio / 240;
-    const most = Math.min(across, down);
-    const scale = most >= 1 ? Math.floor(most) : most;
+    const most = Math.min(stage.clientWidth * ratio / 320, stage.clientHeight * ratio / 240);
+    const whole = Math.floor(most);
+    const scale = whole >= 1 && whole >= 0.85 * most ? whole : most;
     canvas.style.width = `${320 * scale / ratio}px`;
     canvas.style.height = `${240 * scale / ratio}px`;
   }
