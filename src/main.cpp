@@ -1,5 +1,6 @@
 // kelpo: the command line, the choice of backend, the run and its error report.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "game/game.h"
@@ -86,8 +88,15 @@ Number parse_number(std::string_view option, std::string_view text) {
   Number value{};
   const char* end = text.data() + text.size();
   auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (!text.empty() && stop == end && error == std::errc::result_out_of_range) {
+    throw UsageError(std::string(option) + " out of range: '" + std::string(text) + "'");
+  }
   if (text.empty() || error != std::errc{} || stop != end) {
     throw UsageError("bad number for " + std::string(option) + ": '" + std::string(text) + "'");
+  }
+  if constexpr (std::is_floating_point_v<Number>) {
+    if (std::isnan(value)) throw UsageError(std::string(option) + " is not a number: '" + std::string(text) + "'");
+    if (std::isinf(value)) throw UsageError(std::string(option) + " is infinite: '" + std::string(text) + "'");
   }
   return value;
 }
@@ -120,7 +129,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--scale") {
       options.scale = parse_number<int>(arg, value());
       if (options.scale < 1 || options.scale > 16) {
-        throw UsageError("--scale must be from 1 to 16");
+        throw UsageError("--scale out of range: '" + std::string(args[i]) + "' (1 to 16)");
       }
     } else if (arg == "--config") {
       options.config = std::string(value());
@@ -137,13 +146,15 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--start-tick") {
       const auto tick = parse_number<std::uint32_t>(arg, value());
       if (tick >= ticks_per_day) {
-        throw UsageError("--start-tick must be below " + std::to_string(ticks_per_day));
+        throw UsageError("--start-tick out of range: '" + std::string(args[i]) + "' (0 to " +
+                         std::to_string(ticks_per_day - 1) + ")");
       }
       options.start_tick = tick;
     } else if (arg == "--until") {
       const auto ticks = parse_number<double>(arg, value());
-      if (!(ticks >= 0.0)) {
-        throw UsageError("--until must not be negative");
+      if (ticks < 0.0 || ticks > max_script_ticks) {
+        throw UsageError("--until out of range: '" + std::string(args[i]) + "' (0 to " +
+                         std::to_string(static_cast<std::uint64_t>(max_script_ticks)) + " ticks)");
       }
       options.until = ticks;
     } else {
@@ -181,11 +192,6 @@ std::string read_script_text(const std::string& file, const char* what) {
   return text.str();
 }
 
-std::vector<ScriptEvent> load_script(const std::string& file, const char* what = "script") {
-  std::istringstream in(read_script_text(file, what));
-  return parse_script(in, file);
-}
-
 // With a settings file, a script's keys stand for the host's keys: its key map turns them into PC keys.
 void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings) {
   for (ScriptEvent& event : script) {
@@ -215,16 +221,24 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
+      // Where in the stage file, what failed, where the file was looked for:
+      // one line, one pair of brackets.
+      std::string why;
+      const auto add_why = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+      if (error.stage != 0) {
+        add_why("stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
+                " of the stage file");
+      }
+      if (!error.detail.empty()) add_why(error.detail);
+      if (error.message == "File not found" || error.message == "Path not found") {
+        add_why("looked for in " + std::filesystem::absolute(pc->files.root).lexically_normal().string());
+      }
       std::cerr << "kelpo: " << error.message;
       if (!error.file.empty()) {
         std::cerr << ": " << error.file;
       }
-      if (error.stage != 0) {
-        std::cerr << " (stage " << error.stage << ", line " << error.stage_line << " of the stage file)";
-      }
-      if (error.message == "File not found" || error.message == "Path not found") {
-        std::cerr << " (looked for in " << std::filesystem::absolute(pc->files.root).lexically_normal().string()
-                  << ")";
+      if (!why.empty()) {
+        std::cerr << " (" << why << ")";
       }
       std::cerr << '\n';
       try {
@@ -296,13 +310,16 @@ int run(Options options) {
       }
     }
     HeadlessOptions headless;
+    // Everything the script needs is checked before the run starts.
     if (options.script) {
-      headless.script = load_script(*options.script);
+      headless.script = load_script_file(*options.script);
+      headless.script_name = *options.script;
       if (options.config) map_script_keys(headless.script, settings);
     }
     if (options.shots) {
       headless.shots_dir = *options.shots;
     }
+    check_shots(headless.script, headless.shots_dir, headless.script_name);
     headless.until_ticks = options.until;
     HeadlessBackend backend{std::move(headless)};
     status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0), settings);
@@ -349,10 +366,12 @@ int run(Options options) {
     throw UsageError("this build has no window: use --headless");
 #endif
   }
-  if (trace_out != nullptr) {
-    trace_out->flush();
+  if (trace_out != nullptr && !trace_out->flush()) {
+    throw OutputError("cannot write trace '" + *options.trace + "'");
   }
-  record_file.flush();
+  if (options.record && !record_file.flush()) {
+    throw OutputError("cannot write recording '" + *options.record + "'");
+  }
   return status;
 }
 

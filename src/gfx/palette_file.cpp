@@ -45,13 +45,17 @@ std::string upper_case(std::string text) {
   return text;
 }
 
-void read_colours(Platform& pc, int number) {
+void read_colours(Platform& pc, int number, std::string& reading) {
+  reading = "line 1, the signature";
   if (upper_case(read_field(pc, number)) != "JASC-PAL") {
     return;
   }
+  reading = "line 2, the version";
   read_field(pc, number);  // the format's version
+  reading = "line 3, the colour count";
   const int count = read_integer_field(pc, number);
   for (int i = 0; i < count; ++i) {
+    reading = "colour " + std::to_string(i + 1) + " of " + std::to_string(count);
     std::string line = read_field(pc, number);
     const int red = dac_component(take_through_space(line));
     const int green = dac_component(take_through_space(line));
@@ -69,8 +73,13 @@ void load_palette_file(Platform& pc, std::string name) {
   }
   const int number = lowest_free_file_number(pc);
   open_text_file(pc, name, number);
+  std::string reading;
   try {
-    read_colours(pc, number);
+    read_colours(pc, number, reading);
+  } catch (GameError& error) {
+    close_file(pc, number);
+    if (error.detail.empty()) throw GameError(error.message, error.file, "reading " + reading);
+    throw;
   } catch (...) {
     close_file(pc, number);
     throw;

@@ -49,20 +49,34 @@ namespace {
 
 constexpr std::size_t header_size = 7;
 
-[[noreturn]] void fail(Platform& pc, int number, const std::string& message, const std::string& name) {
+// The image's role, and what is wrong with its file when there is more to say.
+std::string role_detail(const Image& image, const std::string& fault) {
+  if (image.role.empty()) return fault;
+  return fault.empty() ? image.role : image.role + ": " + fault;
+}
+
+[[noreturn]] void fail(Platform& pc, int number, const std::string& message, const Image& image,
+                       const std::string& fault) {
   close_file(pc, number);
-  throw GameError(message, name);
+  throw GameError(message, image.file, role_detail(image, fault));
 }
 
 }  // namespace
 
 void load_image_file(Platform& pc, const std::string& name, Image& image) {
+  image.file = name;
   const int number = lowest_free_file_number(pc);
-  open_binary_file(pc, name, number);
+  try {
+    open_binary_file(pc, name, number);
+  } catch (GameError& error) {
+    if (error.detail.empty()) throw GameError(error.message, error.file, role_detail(image, ""));
+    throw;
+  }
 
   std::vector<std::uint8_t> header;
-  if (read_bytes_at(pc, number, 1, header_size, header) < header_size) {
-    fail(pc, number, "Bad file mode", name);
+  if (const std::size_t there = read_bytes_at(pc, number, 1, header_size, header); there < header_size) {
+    fail(pc, number, "Bad file mode", image,
+         "the file has " + std::to_string(there) + " bytes, less than its 7-byte header");
   }
   // The kind byte and the origin segment:offset describe where the block
   // was saved from; the block always goes into this role's own storage.
@@ -73,8 +87,8 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
   const std::size_t room = image.storage.size();
   if (length > room) {
     fail(pc, number,
-         "Image too large (" + std::to_string(length) + " bytes, room " + std::to_string(room) + " bytes)",
-         name);
+         "Image too large (" + std::to_string(length) + " bytes, room " + std::to_string(room) + " bytes)", image,
+         "");
   }
 
   std::vector<std::uint8_t> data;
@@ -82,7 +96,8 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
       std::min({read_bytes_at(pc, number, 1 + header_size, length, data), data.size(), length});
   std::copy_n(data.begin(), static_cast<std::ptrdiff_t>(present), image.storage.begin());
   if (present < length) {
-    fail(pc, number, "Bad file mode", name);
+    fail(pc, number, "Bad file mode", image,
+         "its header gives " + std::to_string(length) + " data bytes, the file holds " + std::to_string(present));
   }
   close_file(pc, number);
 }

@@ -10,23 +10,25 @@ namespace kelpo {
 
 // Each Image is constructed with its role's room (upper word index).
 struct SpriteSet {
-  Image thanks_picture{4600};
-  Image victory_picture{3600};
-  Image title_picture{21472};
-  Image menu_picture{1539};
-  Image defeat_picture{4000};
-  Image end_picture{2000};
-  std::array<Image, 10> tile_images{Image{400}, Image{400}, Image{400}, Image{400}, Image{400},
-                                    Image{400}, Image{400}, Image{400}, Image{400}, Image{400}};  // entries 1..9
-  Image hero_stand_left{400};
-  Image hero_walk_left{400};
-  Image hero_stand_right{400};
-  Image hero_walk_right{400};
-  Image hero_air_right{400};
-  Image hero_air_left{400};
-  Image hero_jump_right{400};
-  Image hero_jump_left{400};
-  Image menu_cursor{135};
+  Image thanks_picture{4600, "thanks_picture"};
+  Image victory_picture{3600, "victory_picture"};
+  Image title_picture{21472, "title_picture"};
+  Image menu_picture{1539, "menu_picture"};
+  Image defeat_picture{4000, "defeat_picture"};
+  Image end_picture{2000, "end_picture"};
+  std::array<Image, 10> tile_images{
+      Image{400},           Image{400, "tile_images 1"}, Image{400, "tile_images 2"}, Image{400, "tile_images 3"},
+      Image{400, "tile_images 4"}, Image{400, "tile_images 5"}, Image{400, "tile_images 6"},
+      Image{400, "tile_images 7"}, Image{400, "tile_images 8"}, Image{400, "tile_images 9"}};  // entries 1..9
+  Image hero_stand_left{400, "hero_stand_left"};
+  Image hero_walk_left{400, "hero_walk_left"};
+  Image hero_stand_right{400, "hero_stand_right"};
+  Image hero_walk_right{400, "hero_walk_right"};
+  Image hero_air_right{400, "hero_air_right"};
+  Image hero_air_left{400, "hero_air_left"};
+  Image hero_jump_right{400, "hero_jump_right"};
+  Image hero_jump_left{400, "hero_jump_left"};
+  Image menu_cursor{135, "menu_cursor"};
 };
 
 // One role of the set: its file in "tiles\" and its storage.

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -30,7 +31,10 @@ std::int64_t next_tick_time_ns(Platform& pc) { return tick_time_ns(static_cast<d
 std::int64_t next_frame_time_ns(std::int64_t now_ns) { return (now_ns / frame_period_ns + 1) * frame_period_ns; }
 
 std::int64_t tick_time_ns(double ticks) {
-  if (ticks <= 0.0) return 0;
+  if (!(ticks > 0.0)) return 0;
+  // Past some 292 years the nanoseconds no longer fit: that time never comes.
+  constexpr double never_ticks = 1e11;
+  if (ticks >= never_ticks) return std::numeric_limits<std::int64_t>::max();
   const double whole = std::floor(ticks);
   // Exact for whole counts, so that a wait for tick k lands on tick k.
   const Int128 numerator = static_cast<Int128>(whole) * pit_divisor * ns_per_second;

@@ -34,7 +34,8 @@ void report_error(Platform& pc, const GameError& error) {
   const std::string stage_keys = error.stage == 0 ? std::string()
                                                   : " stage=" + std::to_string(error.stage) +
                                                         " line=" + std::to_string(error.stage_line);
-  trace(pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys);
+  trace(pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys +
+                (error.detail.empty() ? "" : " what=" + quoted(error.detail)));
   show_error_report(pc, error);
 }
 

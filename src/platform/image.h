@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kelpo {
@@ -10,9 +11,14 @@ enum class DrawMode { Copy, Xor };
 
 struct Image {
   // Storage of words 0..upper_index, zero-filled: 2 * (upper_index + 1) bytes.
-  explicit Image(int upper_index = 0) : storage(2 * static_cast<std::size_t>(upper_index + 1), 0) {}
+  explicit Image(int upper_index = 0, std::string role_name = {})
+      : storage(2 * static_cast<std::size_t>(upper_index + 1), 0), role(std::move(role_name)) {}
 
   std::vector<std::uint8_t> storage;  // width_bits (LE16), height (LE16), pixels row by row
+  // What the image is, for error reports: its role in the sprite set and the
+  // file it was loaded from (both empty for an image built in code).
+  std::string role;
+  std::string file;
 
   int width_bits() const { return byte_at(0) | byte_at(1) << 8; }
   int height() const { return byte_at(2) | byte_at(3) << 8; }

@@ -2,7 +2,9 @@
 // the program takes them out with read_key and friends.
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <ostream>
+#include <system_error>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -36,7 +38,10 @@ void record_line(Platform& pc, const std::string& what) {
   // otherwise the next read is the first to see it.
   const std::uint64_t read = pc.in_blocking_read ? pc.keyboard_reads : pc.keyboard_reads + 1;
   *pc.record_out << '@' << read << ' ' << what << '\n';
-  pc.record_out->flush();
+  if (!pc.record_out->flush()) {
+    pc.record_out = nullptr;
+    throw OutputError("cannot write the recording: " + std::generic_category().message(errno));
+  }
 }
 
 void enter_key(Platform& pc, Key key) {

@@ -1,7 +1,9 @@
 // The two screens, the palette registers and the end of the program.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -147,13 +149,24 @@ void xor_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src,
   for (; i < n; ++i) dst[i] ^= src[i];
 }
 
+// Why an image cannot be drawn there, in the words a maker fixes it by.
+std::string drawing_fault(const Image& image, int x, int y) {
+  const int w = image.width();
+  const int h = image.height();
+  std::string what = image.role.empty() ? "image" : image.role;
+  what += " " + std::to_string(w) + " x " + std::to_string(h) + " pixels at (" + std::to_string(x) + ", " +
+          std::to_string(y) + ")";
+  if (w < 1 || h < 1) return what + ": its width or height is 0";
+  return what + ": it does not lie wholly on the 320 x 200 screen";
+}
+
 }  // namespace
 
 void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const int w = image.width();
   const int h = image.height();
   if (w < 1 || h < 1 || x < 0 || y < 0 || x + w - 1 > screen_width - 1 || y + h - 1 > screen_height - 1) {
-    throw GameError("Illegal function call", "");
+    throw GameError("Illegal function call", image.file, drawing_fault(image, x, y));
   }
   if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
   // Whole rows at a time; pixels past the image's room read as colour 0.
@@ -201,7 +214,10 @@ void trace(Platform& pc, std::string_view event) {
   }
   if (pc.trace_out == nullptr) return;
   *pc.trace_out << ticks_since_start(pc) << ' ' << event << '\n';
-  pc.trace_out->flush();
+  if (!pc.trace_out->flush()) {
+    pc.trace_out = nullptr;  // the error report must not write to it again
+    throw OutputError("cannot write the trace: " + std::generic_category().message(errno));
+  }
 }
 
 }  // namespace kelpo

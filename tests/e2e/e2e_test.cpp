@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, StageErrorTest,
     ::testing::Values(
         StageErrorCase{"start_off_the_screen", {310, 140, flat(0).rows}, "", {},
-                       R"(error message="Illegal function call" file="" stage=2 line=28)"},
+                       R"(error message="Illegal function call" file="tiles\olim.bsv" stage=2 line=28 )"
+                       R"(what="hero_stand_right 20 x 20 pixels at (310, 140): it does not lie wholly on the 320 x 200 screen")"},
         StageErrorCase{"end_inside_the_grid", flat(0), "|" + ground + "|\r\nend\r\n", {},
                        R"(error message="Input past end of file" file="ind\kelpo.stg" stage=2 line=27)"},
         StageErrorCase{"no_such_stage", flat(0), "", {"--stage", "5"},
@@ -370,6 +371,7 @@ struct MissingFile {
   const char* script;
   const char* message;
   const char* file;
+  const char* what = "";  // the image's role, for image files
 };
 
 // Named by its case in test listings.
@@ -384,18 +386,20 @@ TEST_P(MissingFileTest, ReportsTheErrorWithStatusOne) {
   const Outcome run = run_kelpo(scratch, GetParam().script, {"--data", data.string()});
   EXPECT_EQ(run.status, 1);
   const std::string file = GetParam().file;
-  // Standard error also names the folder the file was looked for in.
-  EXPECT_EQ(run.err, "kelpo: " + std::string(GetParam().message) + ": " + file + " (looked for in " + data.string() +
-                         ")\n");
+  // Standard error also says what failed in the file and the folder it was looked for in.
+  const std::string what = GetParam().what;
+  EXPECT_EQ(run.err, "kelpo: " + std::string(GetParam().message) + ": " + file + " (" + (what.empty() ? "" : what + "; ") +
+                         "looked for in " + data.string() + ")\n");
   ASSERT_FALSE(run.events().empty());
-  EXPECT_EQ(run.events().back(), "error message=\"" + std::string(GetParam().message) + "\" file=\"" + file + "\"");
+  EXPECT_EQ(run.events().back(), "error message=\"" + std::string(GetParam().message) + "\" file=\"" + file + "\"" +
+                                     (what.empty() ? "" : " what=\"" + what + "\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MissingFileTest,
     ::testing::Values(
-        MissingFile{"hero_image", "tiles/olim.bsv", "", "File not found", "tiles\\olim.bsv"},
-        MissingFile{"tiles_directory", "tiles", "", "Path not found", "tiles\\merci.bsv"},
+        MissingFile{"hero_image", "tiles/olim.bsv", "", "File not found", "tiles\\olim.bsv", "hero_stand_right"},
+        MissingFile{"tiles_directory", "tiles", "", "Path not found", "tiles\\merci.bsv", "thanks_picture"},
         MissingFile{"palette", "palettes/kelpo.pal", "@1 key enter\n", "File not found", "palettes\\kelpo.pal"},
         MissingFile{"stage_file", "ind/kelpo.stg", "@1 key enter\n@2 key enter\n", "File not found", "ind\\kelpo.stg"},
         MissingFile{"stage_directory", "ind", "@1 key enter\n@2 key enter\n", "Path not found", "ind\\kelpo.stg"},

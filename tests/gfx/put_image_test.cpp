@@ -94,7 +94,9 @@ class PutImagePlacement : public PutImageTest, public ::testing::WithParamInterf
 
 TEST_P(PutImagePlacement, DrawsOnlyWhenWhollyOnScreen) {
   const Placement& p = GetParam();
-  const Image image = make_image(p.width, p.height, pattern, 500);
+  Image image = make_image(p.width, p.height, pattern, 500);
+  image.role = "test_role";
+  image.file = "tiles\\test.bsv";
   const auto before = pc.framebuffer;
   if (p.drawn) {
     put_image(pc, p.x, p.y, image, DrawMode::Copy);
@@ -108,6 +110,11 @@ TEST_P(PutImagePlacement, DrawsOnlyWhenWhollyOnScreen) {
       FAIL() << "drawn";
     } catch (const GameError& error) {
       EXPECT_EQ(error.message, "Illegal function call");
+      // The report says what was drawn, how big it is and where.
+      EXPECT_EQ(error.file, "tiles\\test.bsv");
+      const std::string size_and_place = "test_role " + std::to_string(p.width) + " x " + std::to_string(p.height) +
+                                         " pixels at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+      EXPECT_EQ(error.detail.rfind(size_and_place, 0), 0U) << error.detail;
     }
     EXPECT_EQ(pc.framebuffer, before);
   }

@@ -149,12 +149,14 @@ TEST_P(LoadImageShort, StopsWithBadFileModeAfterStoringWhatWasThere) {
   const ShortFile& s = GetParam();
   write_file("tiles/merci.bsv", s.file);
   Image image = filled(400);
+  image.role = "thanks_picture";
   try {
     load_image_file(pc, "tiles\\merci.bsv", image);
     FAIL() << "loaded";
   } catch (const GameError& error) {
     EXPECT_EQ(error.message, "Bad file mode");
     EXPECT_EQ(error.file, "tiles\\merci.bsv");
+    EXPECT_EQ(error.detail.rfind("thanks_picture: ", 0), 0U) << error.detail;
   }
   EXPECT_TRUE(pc.files.open.empty());
   const Bytes data(s.file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(s.file.size(), 7)),

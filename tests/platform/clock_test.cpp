@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pc_fixture.h"
 
 namespace kelpo {
@@ -18,6 +20,14 @@ TEST(TickCount, CountsAtTheBiosRateAndWrapsAtMidnight) {
   advance_ns(h, 10 * 1'000'000'000LL);  // ten seconds: 182 ticks
   EXPECT_EQ(ticks_since_start(h.pc), 182U);
   EXPECT_EQ(tick_count(h.pc), 180U);
+}
+
+TEST(TickTime, TimesBeyondTheNanosecondRangeNeverCome) {
+  EXPECT_EQ(tick_time_ns(1e25), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(tick_time_ns(1e40), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(tick_time_ns(std::numeric_limits<double>::infinity()), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(tick_time_ns(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_LT(tick_time_ns(1e9), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(WaitTicks, SevenTicksAcrossMidnightEndAtFour) {

@@ -58,10 +58,22 @@ bool HeadlessBackend::script_done() const {
   return next_timed_ == timed_.size() && next_at_read_ == at_read_.size();
 }
 
+// A blocking read that waits for a key which only a later read would give
+// can never end: say so rather than spin for ever.
+void HeadlessBackend::check_progress(const Platform& pc) const {
+  if (!pc.in_blocking_read || next_timed_ < timed_.size() || pc.keyboard.repeating) return;
+  if (next_at_read_ >= at_read_.size()) return;
+  const ScriptEvent* next = &options_.script[at_read_[next_at_read_]];
+  throw ScriptError(options_.script_name + ":" + std::to_string(next->line) + ": @" + std::to_string(next->read) +
+                    " never comes: read " + std::to_string(pc.keyboard_reads) +
+                    " waits for a key and no line gives one before it");
+}
+
 void HeadlessBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   // Waiting for a key that no line of the script will ever type: the run is
   // over.
   if (reason == IdleReason::Keyboard) {
+    check_progress(pc);
     ++idle_reads_;
     if (idle_reads_ >= idle_reads_to_end && script_done() && pc.keyboard.held.empty()) throw ProgramEnd{0};
   } else {

@@ -30,13 +30,25 @@ struct ScriptEvent {
   int line = 0;              // script line, for messages
 };
 
+// What a script may hold: beyond these a line or the file is refused.
+inline constexpr double max_script_ticks = 1e9;           // about 1.7 years of clock ticks
+inline constexpr std::uint64_t max_script_read = 1'000'000'000'000;
+inline constexpr std::size_t max_script_bytes = 4u << 20;
+inline constexpr std::size_t max_shot_name = 255;        // the longest file name a file system takes
+
 // Events in file order. Throws ScriptError naming the line.
 std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);
+// The script file: not a directory, at most max_script_bytes. Throws ScriptError.
+std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
+// The shots directory exists and takes every shot of the script. Throws ScriptError.
+void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
+                 const std::string& script_name);
 
 struct HeadlessOptions {
   std::vector<ScriptEvent> script;
   std::filesystem::path shots_dir = ".";
   std::optional<double> until_ticks;  // end the run (status 0) at this many ticks
+  std::string script_name = "script";  // for messages
 };
 
 class HeadlessBackend : public Backend {
@@ -51,6 +63,7 @@ class HeadlessBackend : public Backend {
   void apply(Platform& pc, std::size_t index);
   bool script_done() const;
   std::optional<std::int64_t> next_timed_ns() const;
+  void check_progress(const Platform& pc) const;
   HeadlessOptions options_;
   std::int64_t now_ = 0;
   // The script as two queues, each consumed from its front.

@@ -1,7 +1,12 @@
 // The headless run's script: "WHEN WHAT" lines, # comments.
 #include <charconv>
+#include <cmath>
+#include <fstream>
 #include <istream>
 #include <sstream>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "backends/headless/backend_headless.h"
 
@@ -16,25 +21,41 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-bool parse_when(const std::string& word, ScriptEvent& event) {
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+// "" when the time is good, else why not.
+std::string parse_when(const std::string& word, ScriptEvent& event) {
+  const std::string bad = "bad time '" + word + "' (ticks such as 36.4, or @N)";
   if (!word.empty() && word[0] == '@') {
     std::uint64_t n = 0;
     const auto [end, error] = std::from_chars(word.data() + 1, word.data() + word.size(), n);
-    if (error != std::errc{} || end != word.data() + word.size() || n == 0) return false;
+    const bool digits_only = word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (!digits_only) return bad;
+    if (error == std::errc::result_out_of_range || n > max_script_read || n == 0) {
+      return "read '" + word + "' out of range (@1 to @" + std::to_string(max_script_read) + ")";
+    }
     event.at_read = true;
     event.read = n;
-    return true;
+    return {};
   }
-  if (word.empty() || word.find_first_not_of("0123456789.") != std::string::npos) return false;
-  std::istringstream in(word);
-  in >> event.tick;
-  return !in.fail() && in.eof();
+  if (word.empty() || word.find_first_not_of("0123456789.") != std::string::npos) return bad;
+  double ticks = 0.0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), ticks);
+  if (end != word.data() + word.size() || (error != std::errc{} && error != std::errc::result_out_of_range)) return bad;
+  if (error == std::errc::result_out_of_range || !std::isfinite(ticks) || ticks > max_script_ticks) {
+    return "time '" + word + "' out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
+           " ticks)";
+  }
+  event.tick = ticks;
+  return {};
 }
 
 // A shot names a file inside the shots directory, nothing else.
 bool plain_file_name(const std::string& name) {
   return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
+
+std::string system_message(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -44,6 +65,8 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
+    // Editors that save UTF-8 may start the file with a byte-order mark.
+    if (number == 1 && line.rfind(byte_order_mark, 0) == 0) line.erase(0, byte_order_mark.size());
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     line = trim(line);
     if (line.empty()) continue;
@@ -56,7 +79,7 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
     words >> when >> what >> argument >> extra;
     ScriptEvent event;
     event.line = number;
-    if (!parse_when(when, event)) fail("bad time '" + when + "' (ticks such as 36.4, or @N)");
+    if (const std::string why = parse_when(when, event); !why.empty()) fail(why);
     if (!extra.empty()) fail("unexpected '" + extra + "'");
     if (what == "key" || what == "down" || what == "up") {
       const auto key = key_from_name(argument);
@@ -66,6 +89,7 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
                                  : what == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
     } else if (what == "shot") {
       if (!plain_file_name(argument)) fail("shot needs a file name without a directory");
+      if (argument.size() > max_shot_name) fail("shot name longer than " + std::to_string(max_shot_name) + " bytes");
       event.kind = ScriptEvent::Kind::Shot;
       event.file = argument;
     } else if (what == "quit") {
@@ -77,6 +101,47 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
     events.push_back(event);
   }
   return events;
+}
+
+std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script '" + name + "' is a directory");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    const int error = errno;
+    throw ScriptError("cannot read script '" + name + "': " + system_message(error));
+  }
+  // Read one byte more than a script may hold, so that /dev/zero is refused too.
+  std::string text(max_script_bytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw ScriptError("cannot read script '" + name + "'");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > max_script_bytes) {
+    throw ScriptError("script '" + name + "' is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
+  }
+  std::istringstream lines(text);
+  return parse_script(lines, name);
+}
+
+void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
+                 const std::string& script_name) {
+  std::error_code ec;
+  const std::string where = "--shots '" + dir.string() + "'";
+  if (!std::filesystem::exists(dir, ec)) throw ScriptError(where + ": no such directory");
+  if (!std::filesystem::is_directory(dir, ec)) throw ScriptError(where + " is not a directory");
+  bool any_shot = false;
+  for (const ScriptEvent& event : script) {
+    if (event.kind != ScriptEvent::Kind::Shot) continue;
+    any_shot = true;
+    if (std::filesystem::is_directory(dir / event.file, ec)) {
+      throw ScriptError(script_name + ":" + std::to_string(event.line) + ": shot '" + event.file +
+                        "' is a directory in " + where);
+    }
+  }
+  if (any_shot && ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    throw ScriptError(where + " cannot be written: " + system_message(errno));
+  }
 }
 
 }  // namespace kelpo

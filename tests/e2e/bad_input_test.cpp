@@ -1,0 +1,159 @@
+// Bad scripts, bad command lines and output that cannot be written: one
+// line on standard error naming what is wrong, and the right status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_run.h"
+
+namespace kelpo::e2e {
+namespace {
+
+// "{dir}" in an argument or a script stands for the test's scratch directory.
+std::string in_scratch(std::string text, const Scratch& scratch) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, scratch.path.string());
+  return text;
+}
+
+void expect_one_line(const Outcome& run, const std::string& part) {
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("kelpo: ", 0), 0U) << run.err;
+  EXPECT_NE(run.err.find(part), std::string::npos) << "wanted '" << part << "' in: " << run.err;
+}
+
+struct BadScript {
+  const char* name;
+  std::string script;
+  std::string says;                // a part of the one line
+  std::vector<std::string> more;   // further arguments
+  const char* directory = nullptr; // made in the scratch directory first
+};
+
+void PrintTo(const BadScript& c, std::ostream* out) { *out << c.name; }
+
+class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScriptTest, StopsBeforeOrWithoutRunningOnWithOneLineAndStatusTwo) {
+  Scratch scratch;
+  if (GetParam().directory != nullptr) fs::create_directories(scratch.path / GetParam().directory);
+  std::vector<std::string> more;
+  for (const std::string& arg : GetParam().more) more.push_back(in_scratch(arg, scratch));
+  const Outcome run = run_kelpo(scratch, in_scratch(GetParam().script, scratch), more);
+  EXPECT_EQ(run.status, 2);
+  expect_one_line(run, in_scratch(GetParam().says, scratch));
+}
+
+const std::string to_the_picture = "@1 key enter\n@2 key down\n@3 key enter\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BadScriptTest,
+    ::testing::Values(
+        BadScript{"time_past_the_range", "10000000000000000000000000000000000000000 quit\n",
+                  "script.txt:1: time '10000000000000000000000000000000000000000' out of range"},
+        BadScript{"time_with_an_exponent", "1e40 quit\n", "script.txt:1: bad time '1e40'"},
+        BadScript{"time_just_past_the_range", "1000000000.5 key enter\n", "out of range (0 to 1000000000 ticks)"},
+        BadScript{"read_past_the_range", "@99999999999999999999999 key enter\n", "read '@99999999999999999999999' out of range"},
+        BadScript{"read_zero", "# reads count from 1\n@0 key enter\n", "script.txt:2: read '@0' out of range"},
+        BadScript{"read_without_digits", "@ key enter\n", "bad time '@'"},
+        BadScript{"shot_that_is_a_directory", "@1 shot taken.png\n", "script.txt:1: shot 'taken.png' is a directory",
+                  {}, "taken.png"},
+        BadScript{"shot_name_too_long", "@1 shot " + std::string(300, 'a') + ".png\n",
+                  "shot name longer than 255 bytes"},
+        BadScript{"shots_in_a_missing_directory", "@1 shot a.png\n", "--shots '{dir}/none': no such directory",
+                  {"--shots", "{dir}/none"}},
+        BadScript{"shots_in_a_file", "@1 shot a.png\n", "--shots '{dir}/script.txt' is not a directory",
+                  {"--shots", "{dir}/script.txt"}},
+        BadScript{"wait_whose_key_comes_only_later", to_the_picture + "@4 shot picture.png\n@5 key x\n",
+                  "script.txt:5: @5 never comes: read 4 waits for a key"},
+        BadScript{"wait_whose_key_comes_later_even_with_until", to_the_picture + "@9 key x\n",
+                  "script.txt:4: @9 never comes: read 4 waits", {"--until", "100000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadLine {
+  const char* name;
+  std::vector<std::string> args;
+  std::string says;
+};
+
+void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
+
+class BadCommandLineTest : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
+  Scratch scratch;
+  fs::create_directories(scratch.path / "folder");
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(in_scratch(arg, scratch));
+  const Outcome run = run_kelpo_raw(scratch, args);
+  EXPECT_EQ(run.status, 2);
+  expect_one_line(run, in_scratch(GetParam().says, scratch));
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadCommandLineTest,
+    ::testing::Values(
+        BadLine{"until_not_a_number", {"--headless", "--until", "nan"}, "--until is not a number: 'nan'"},
+        BadLine{"until_infinite", {"--headless", "--until", "inf"}, "--until is infinite: 'inf'"},
+        BadLine{"until_past_the_range", {"--headless", "--until", "1e40"}, "--until out of range: '1e40'"},
+        BadLine{"until_past_any_double", {"--headless", "--until", "1e999"}, "--until out of range: '1e999'"},
+        BadLine{"scale_past_int", {"--scale", "99999999999"}, "--scale out of range: '99999999999'"},
+        BadLine{"scale_negative", {"--scale", "-1"}, "--scale out of range: '-1'"},
+        BadLine{"start_tick_past_the_counter", {"--headless", "--start-tick", "99999999999"},
+                "--start-tick out of range: '99999999999'"},
+        BadLine{"start_tick_negative", {"--headless", "--start-tick", "-1"}, "bad number for --start-tick: '-1'"},
+        BadLine{"script_a_directory", {"--headless", "--script", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
+        BadLine{"script_without_end", {"--headless", "--script", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
+        BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
+                "cannot read script '{dir}/none.txt': No such file or directory"},
+        BadLine{"trace_in_a_missing_directory", {"--headless", "--trace", "{dir}/none/trace.txt"},
+                "cannot write trace '{dir}/none/trace.txt'"},
+        BadLine{"record_into_a_directory", {"--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  Scratch scratch;
+  const Outcome run = run_kelpo(scratch, "\xEF\xBB\xBF@1 key enter\n@2 key down\n@3 key down\n@4 key enter\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.has("quit")) << run.trace;
+}
+
+// Output that fails while the game runs: one line and status 1, never a quiet 0.
+struct LostOutput {
+  const char* name;
+  std::vector<std::string> args;
+  std::string says;
+};
+
+void PrintTo(const LostOutput& c, std::ostream* out) { *out << c.name; }
+
+class LostOutputTest : public ::testing::TestWithParam<LostOutput> {};
+
+TEST_P(LostOutputTest, EndsTheRunWithOneLineAndStatusOne) {
+  Scratch scratch;
+  // A shots directory whose menu.png leads to a full disk.
+  fs::create_directories(scratch.path / "full");
+  fs::create_symlink("/dev/full", scratch.path / "full" / "menu.png");
+  write_text(scratch.path / "quit.txt", "@1 key enter\n@2 key down\n@3 key down\n@4 shot menu.png\n@4 key enter\n");
+  std::vector<std::string> args{"--headless", "--data", run_dir().string(), "--script",
+                                (scratch.path / "quit.txt").string()};
+  for (const std::string& arg : GetParam().args) args.push_back(in_scratch(arg, scratch));
+  const Outcome run = run_kelpo_raw(scratch, args);
+  EXPECT_EQ(run.status, 1);
+  expect_one_line(run, in_scratch(GetParam().says, scratch));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, LostOutputTest,
+    ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace: No space left"},
+                      LostOutput{"recording_on_a_full_disk", {"--record", "/dev/full", "--shots", "{dir}"},
+                                 "cannot write the recording: No space left"},
+                      LostOutput{"shot_on_a_full_disk", {"--shots", "{dir}/full"},
+                                 "cannot write {dir}/full/menu.png: No space left"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelpo::e2e
