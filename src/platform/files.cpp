@@ -1,9 +1,10 @@
 // Read-only files by DOS path and file number, read as the BASIC of the day did.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -56,39 +57,155 @@ std::vector<std::string> dos_components(const std::string& name) {
   return parts;
 }
 
+constexpr std::size_t window_bytes = 64 * 1024;
+// The longest string BASIC could hold: a longer line or field is refused
+// rather than held whole, however large the file.
+constexpr std::size_t longest_text = 32767;
+
 OpenFile& open_file(Platform& pc, int number, const char* what) {
   auto it = pc.files.open.find(number);
   if (it == pc.files.open.end()) throw GameError("Bad file number", std::string(what) + " #" + std::to_string(number));
   return it->second;
 }
 
-const OpenFile& open_file(const Platform& pc, int number) {
-  auto it = pc.files.open.find(number);
-  if (it == pc.files.open.end()) throw GameError("Bad file number", "#" + std::to_string(number));
-  return it->second;
+std::string memory_key(const std::vector<std::string>& parts, std::size_t count) {
+  std::string key;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) key += '\\';
+    for (const char ch : parts[i]) key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return key;
+}
+
+// The file held in memory under that name; with memory_only, the error the
+// disk would give for a name that is not there.
+FileBytes find_in_memory(const FileTable& files, const std::string& name) {
+  const auto parts = dos_components(name);
+  if (parts.empty()) throw GameError("Bad file name", name);
+  if (const auto it = files.in_memory.find(memory_key(parts, parts.size())); it != files.in_memory.end()) {
+    return it->second;
+  }
+  if (!files.memory_only) return nullptr;
+  if (parts.size() == 1) throw GameError("File not found", name);
+  const std::string directory = memory_key(parts, parts.size() - 1) + '\\';
+  for (const auto& [key, bytes] : files.in_memory) {
+    if (key.compare(0, directory.size(), directory) == 0) throw GameError("File not found", name);
+  }
+  throw GameError("Path not found", name);
 }
 
 void open_file_as(Platform& pc, const std::string& name, int number, bool binary) {
   if (number < 1 || number > 255) throw GameError("Bad file number", name);
   if (pc.files.open.count(number) != 0) throw GameError("File already open", name);
-  const std::filesystem::path path = resolve_dos_path(pc, name);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw GameError("File not found", name);
   OpenFile file;
   file.name = name;
   file.binary = binary;
-  file.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!binary) {
-    const auto eof = std::find(file.data.begin(), file.data.end(), end_of_text);
-    file.data.erase(eof, file.data.end());
+  file.memory = find_in_memory(pc.files, name);
+  if (file.memory) {
+    file.size = file.memory->size();
+  } else {
+    const std::filesystem::path path = resolve_dos_path(pc, name);
+    file.disk = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file.disk) throw GameError("File not found", name);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    file.size = ec ? 0 : size;
   }
   pc.files.open.emplace(number, std::move(file));
 }
 
-bool at_end(const OpenFile& file) { return file.position >= file.data.size(); }
+void read_disk(const OpenFile& file, std::uint64_t first, std::size_t count, std::uint8_t* out, std::size_t& got) {
+  file.disk->clear();
+  file.disk->seekg(static_cast<std::streamoff>(first));
+  file.disk->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+  if (file.disk->bad()) throw GameError("Device I/O error", file.name);
+  got = static_cast<std::size_t>(file.disk->gcount());
+}
+
+// The bytes from the read position on that are at hand without reading
+// further: none at the end of the file. A text ends at its first 1Ah.
+std::pair<const std::uint8_t*, std::size_t> at_hand(const OpenFile& file) {
+  if (file.position >= file.size) return {nullptr, 0};
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  if (file.memory) {
+    bytes = file.memory->data() + file.position;
+    count = static_cast<std::size_t>(file.size - file.position);
+  } else {
+    if (file.position < file.window_start || file.position >= file.window_start + file.window.size()) {
+      file.window.resize(static_cast<std::size_t>(std::min<std::uint64_t>(window_bytes, file.size - file.position)));
+      std::size_t got = 0;
+      read_disk(file, file.position, file.window.size(), file.window.data(), got);
+      file.window.resize(got);
+      file.window_start = file.position;
+      if (got == 0) {
+        file.size = file.position;  // the file was cut short while open
+        return {nullptr, 0};
+      }
+    }
+    const auto offset = static_cast<std::size_t>(file.position - file.window_start);
+    bytes = file.window.data() + offset;
+    count = file.window.size() - offset;
+  }
+  if (!file.binary && file.text_checked < file.position + count) {
+    const auto from = static_cast<std::size_t>(std::max(file.text_checked, file.position) - file.position);
+    if (const void* eof = std::memchr(bytes + from, end_of_text, count - from)) {
+      count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(eof) - bytes);
+      file.size = file.position + count;
+    }
+    file.text_checked = file.position + count;
+    if (count == 0) return {nullptr, 0};
+  }
+  return {bytes, count};
+}
+
+std::optional<std::uint8_t> peek(const OpenFile& file) {
+  const auto [bytes, count] = at_hand(file);
+  if (count == 0) return std::nullopt;
+  return *bytes;
+}
+
+bool at_end(const OpenFile& file) { return !peek(file); }
 
 void need_input(const OpenFile& file) {
   if (at_end(file)) throw GameError("Input past end of file", file.name);
+}
+
+// Appends bytes to text, dropping NULs (runs of them, as in a sparse file, in bulk).
+void append_text(std::string& text, const std::uint8_t* bytes, std::size_t count, const OpenFile& file) {
+  static constexpr std::uint8_t zeros[64] = {};
+  const std::uint8_t* end = bytes + count;
+  while (bytes < end) {
+    while (end - bytes >= 64 && std::memcmp(bytes, zeros, 64) == 0) bytes += 64;
+    const void* nul = std::memchr(bytes, 0, static_cast<std::size_t>(end - bytes));
+    const std::uint8_t* stop = nul != nullptr ? static_cast<const std::uint8_t*>(nul) : end;
+    if (text.size() + static_cast<std::size_t>(stop - bytes) > longest_text) {
+      throw GameError("String too long", file.name,
+                      "a line or field of more than " + std::to_string(longest_text) + " characters");
+    }
+    text.append(bytes, stop);
+    bytes = stop;
+    while (bytes < end && *bytes == 0) ++bytes;
+  }
+}
+
+// Reads up to (not including) the first of the stop bytes, or to the end,
+// adding what it passes to text when text is given.
+template <std::size_t n>
+void scan_until(OpenFile& file, const std::array<std::uint8_t, n>& stops, std::string* text) {
+  for (;;) {
+    const auto [bytes, count] = at_hand(file);
+    if (count == 0) return;
+    std::size_t length = count;
+    for (const std::uint8_t stop : stops) {
+      if (const void* hit = std::memchr(bytes, stop, length)) {
+        length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
+      }
+    }
+    if (text != nullptr) append_text(*text, bytes, length, file);
+    file.position += length;
+    if (length < count) return;
+  }
 }
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == '\t' || ch == lf; }
@@ -96,18 +213,35 @@ bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == '\t' || ch == lf; }
 // After a CR, a LF belongs to the same line end.
 void take_line_end(OpenFile& file) {
   ++file.position;
-  if (!at_end(file) && file.data[file.position] == lf) ++file.position;
+  if (peek(file) == lf) ++file.position;
 }
 
 void skip_blanks(OpenFile& file) {
-  while (!at_end(file) && is_blank(file.data[file.position])) ++file.position;
+  for (auto ch = peek(file); ch && is_blank(*ch); ch = peek(file)) ++file.position;
 }
 
 void trim_right(std::string& text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
 }
 
+// The end of a field: a CR with its LF, or the one separator.
+void take_separator(OpenFile& file) {
+  const auto ch = peek(file);
+  if (!ch) return;
+  if (*ch == cr) {
+    take_line_end(file);
+  } else {
+    ++file.position;
+  }
+}
+
 }  // namespace
+
+void add_memory_file(FileTable& files, const std::string& dos_name, std::vector<std::uint8_t> bytes) {
+  const auto parts = dos_components(dos_name);
+  if (parts.empty()) throw GameError("Bad file name", dos_name);
+  files.in_memory[memory_key(parts, parts.size())] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
 
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name) {
   return resolve_dos_path(pc.files.root, name);
@@ -142,17 +276,10 @@ std::string read_line(Platform& pc, int number) {
   need_input(file);
   const std::size_t start = file.position;
   std::string line;
-  while (!at_end(file)) {
-    const std::uint8_t ch = file.data[file.position];
-    if (ch == cr) {
-      take_line_end(file);
-      break;
-    }
-    ++file.position;
-    if (ch != 0) line += static_cast<char>(ch);
-  }
+  scan_until(file, std::array{cr}, &line);
+  if (peek(file) == cr) take_line_end(file);
   ++file.lines_read;
-  if (pc.files.on_line_read) pc.files.on_line_read(number, start, line);
+  if (pc.files.on_line_read) pc.files.on_line_read(number, static_cast<std::size_t>(start), line);
   return line;
 }
 
@@ -161,67 +288,53 @@ std::string read_field(Platform& pc, int number) {
   need_input(file);
   skip_blanks(file);
   std::string field;
-  if (!at_end(file) && file.data[file.position] == '"') {
+  if (peek(file) == '"') {
     ++file.position;
-    while (!at_end(file) && file.data[file.position] != '"') {
-      if (file.data[file.position] != 0) field += static_cast<char>(file.data[file.position]);
-      ++file.position;
-    }
+    scan_until(file, std::array<std::uint8_t, 1>{'"'}, &field);
     if (!at_end(file)) ++file.position;  // the closing quote
     // Whatever follows up to the separator is not part of a quoted field.
-    while (!at_end(file) && file.data[file.position] != ',' && file.data[file.position] != cr) ++file.position;
+    scan_until(file, std::array<std::uint8_t, 2>{',', cr}, nullptr);
   } else {
-    while (!at_end(file) && file.data[file.position] != ',' && file.data[file.position] != cr) {
-      if (file.data[file.position] != 0) field += static_cast<char>(file.data[file.position]);
-      ++file.position;
-    }
+    scan_until(file, std::array<std::uint8_t, 2>{',', cr}, &field);
     trim_right(field);
   }
-  if (!at_end(file)) {
-    if (file.data[file.position] == cr) {
-      take_line_end(file);
-    } else {
-      ++file.position;  // the comma
-    }
-  }
+  take_separator(file);
   return field;
 }
 
 std::int16_t read_integer_field(Platform& pc, int number) {
   OpenFile& file = open_file(pc, number, "read_integer_field");
   need_input(file);
-  while (!at_end(file) && (is_blank(file.data[file.position]) || file.data[file.position] == cr)) ++file.position;
+  for (auto ch = peek(file); ch && (is_blank(*ch) || *ch == cr); ch = peek(file)) ++file.position;
   std::string text;
-  while (!at_end(file)) {
-    const std::uint8_t ch = file.data[file.position];
-    if (ch == ',' || ch == cr || is_blank(ch)) break;
-    if (ch != 0) text += static_cast<char>(ch);
-    ++file.position;
-  }
-  if (!at_end(file)) {
-    if (file.data[file.position] == cr) {
-      take_line_end(file);
-    } else {
-      ++file.position;
-    }
-  }
+  scan_until(file, std::array<std::uint8_t, 5>{',', cr, ' ', '\t', lf}, &text);
+  take_separator(file);
   const double value = std::nearbyint(basic_val(text));
-  if (value < -32768.0 || value > 32767.0) throw GameError("Overflow", file.name);
+  if (value < -32768.0 || value > 32767.0) throw GameError("Overflow", file.name, "the number " + text);
   return static_cast<std::int16_t>(value);
 }
 
-bool end_of_file(const Platform& pc, int number) { return at_end(open_file(pc, number)); }
+bool end_of_file(const Platform& pc, int number) {
+  const auto it = pc.files.open.find(number);
+  if (it == pc.files.open.end()) throw GameError("Bad file number", "#" + std::to_string(number));
+  return at_end(it->second);
+}
 
 std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
                           std::vector<std::uint8_t>& out) {
-  const OpenFile& file = open_file(pc, number, "read_bytes_at");
+  OpenFile& file = open_file(pc, number, "read_bytes_at");
   out.assign(count, 0);
   if (position < 1) throw GameError("Bad record number", file.name);
-  const auto first = static_cast<std::size_t>(position - 1);
-  if (first >= file.data.size()) return 0;
-  const std::size_t there = std::min(count, file.data.size() - first);
-  std::copy_n(file.data.begin() + static_cast<std::ptrdiff_t>(first), there, out.begin());
-  return there;
+  const auto first = static_cast<std::uint64_t>(position - 1);
+  if (first >= file.size) return 0;
+  const auto there = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - first));
+  if (file.memory) {
+    std::copy_n(file.memory->begin() + static_cast<std::ptrdiff_t>(first), there, out.begin());
+    return there;
+  }
+  std::size_t got = 0;
+  read_disk(file, first, there, out.data(), got);
+  return got;
 }
 
 void close_file(Platform& pc, int number) { pc.files.open.erase(number); }

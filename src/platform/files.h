@@ -3,19 +3,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kelpo {
 
+using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// An open file is read as its reader asks, a window at a time, so a huge
+// file costs no more memory than a small one.
 struct OpenFile {
-  std::string name;                // the DOS name it was opened with
-  std::vector<std::uint8_t> data;  // the whole file (text: up to the first 1Ah)
-  std::size_t position = 0;        // next byte for text reads
+  std::string name;  // the DOS name it was opened with
   bool binary = false;
-  std::size_t lines_read = 0;      // by read_line: the number of the line in hand
+  std::size_t lines_read = 0;  // by read_line: the number of the line in hand
+  FileBytes memory;                    // a file held in memory, or
+  std::unique_ptr<std::ifstream> disk;  // one on the disk
+  std::uint64_t position = 0;  // next byte for text reads
+  // What has been learnt by looking ahead (end_of_file looks, reads nothing):
+  mutable std::uint64_t size = 0;  // its length; a text's end moves to its first 1Ah once seen
+  mutable std::vector<std::uint8_t> window;  // disk bytes from window_start
+  mutable std::uint64_t window_start = 0;
+  mutable std::uint64_t text_checked = 0;  // text: bytes before this hold no 1Ah
 };
 
 struct FileTable {
@@ -24,6 +36,13 @@ struct FileTable {
   // Tools that check a file as the game reads it: told of every line
   // read_line returns, with the byte offset where it began.
   std::function<void(int number, std::size_t offset, const std::string& line)> on_line_read;
+  // Files given as bytes, by DOS name in any case ("tiles\\olim.bsv"); they
+  // are found before the disk. With memory_only the disk is never touched.
+  std::map<std::string, FileBytes> in_memory;
+  bool memory_only = false;
 };
+
+// Holds bytes as the file of that DOS name (directories follow from the name).
+void add_memory_file(FileTable& files, const std::string& dos_name, std::vector<std::uint8_t> bytes);
 
 }  // namespace kelpo

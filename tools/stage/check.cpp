@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "play.h"
 #include "solver.h"
@@ -121,6 +125,14 @@ KeyLines find_key_lines(const std::vector<LineRead>& lines, std::size_t first) {
   return found;
 }
 
+// The file's text as the game sees it: up to its first 1Ah.
+std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1a}), bytes.end());
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
@@ -135,7 +147,8 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
   } catch (const GameError& e) {
     throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
   }
-  Checker check(rig.pc.files.open.at(stage_file_number).data);
+  const std::vector<std::uint8_t> text = text_bytes(file);
+  Checker check(text);
   const auto line_of = [&](std::size_t index) { return check.line_at(lines[index].offset); };
   const auto check_skipped = [&](std::size_t from, std::size_t to, int stage) {
     for (std::size_t i = from; i < to; ++i) {
