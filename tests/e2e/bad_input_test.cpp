@@ -28,7 +28,7 @@ struct BadScript {
   const char* name;
   std::string script;
   std::string says;                // a part of the one line
-  std::vector<std::string> more;   // further arguments
+  std::vector<std::string> more = {};  // further arguments
   const char* directory = nullptr; // made in the scratch directory first
 };
 
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot read script '{dir}/none.txt': No such file or directory"},
         BadLine{"trace_in_a_missing_directory", {"--headless", "--trace", "{dir}/none/trace.txt"},
                 "cannot write trace '{dir}/none/trace.txt'"},
-        BadLine{"record_into_a_directory", {"--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),
+        BadLine{"record_into_a_directory", {"--headless", "--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
