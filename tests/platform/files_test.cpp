@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "pc_fixture.h"
 
 namespace kelpo {
@@ -8,15 +10,46 @@ namespace {
 using testing::HeadlessPc;
 using testing::ScratchDir;
 
-struct FilesTest : ::testing::Test {
-  FilesTest() { h.pc.files.root = dir.path; }
+// Where the files of a case live: on the disk, or held in memory with the
+// disk out of reach. Every rule must hold the same for both.
+enum class Source { Disk, Memory };
+
+std::string source_name(Source source) { return source == Source::Disk ? "disk" : "memory"; }
+void PrintTo(Source source, std::ostream* out) { *out << source_name(source); }
+
+struct FilesBase {
+  explicit FilesBase(Source where) : source(where) {
+    h.pc.files.root = dir.path;
+    h.pc.files.memory_only = source == Source::Memory;
+  }
+  // name uses '/' between folders.
+  void write(const std::string& name, const std::string& bytes) {
+    if (source == Source::Disk) {
+      dir.write(name, bytes);
+    } else {
+      add_memory_file(h.pc.files, name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+  }
   void open_text(const std::string& bytes) {
-    dir.write("data.txt", bytes);
+    write("data.txt", bytes);
     open_text_file(h.pc, "data.txt", 1);
   }
+  Source source;
   ScratchDir dir;
   HeadlessPc h;
 };
+
+struct FilesTest : FilesBase, ::testing::Test {
+  FilesTest() : FilesBase(Source::Disk) {}
+};
+
+// The same test body once per source.
+struct FilesOnBoth : FilesBase, ::testing::TestWithParam<Source> {
+  FilesOnBoth() : FilesBase(GetParam()) {}
+};
+
+const auto both_sources = ::testing::Values(Source::Disk, Source::Memory);
+std::string source_case(const ::testing::TestParamInfo<Source>& info) { return source_name(info.param); }
 
 struct LineCase {
   const char* name;
@@ -24,28 +57,36 @@ struct LineCase {
   std::vector<std::string> lines;
 };
 
-class ReadLine : public FilesTest, public ::testing::WithParamInterface<LineCase> {};
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+struct ReadLine : FilesBase, ::testing::TestWithParam<std::tuple<LineCase, Source>> {
+  ReadLine() : FilesBase(std::get<1>(GetParam())) {}
+  const LineCase& GetCase() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(ReadLine, SplitsAsDosTextFiles) {
-  open_text(GetParam().bytes);
+  open_text(GetCase().bytes);
   std::vector<std::string> lines;
   while (!end_of_file(h.pc, 1)) lines.push_back(read_line(h.pc, 1));
-  EXPECT_EQ(lines, GetParam().lines);
+  EXPECT_EQ(lines, GetCase().lines);
   EXPECT_THROW(read_line(h.pc, 1), GameError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, ReadLine,
-    ::testing::Values(LineCase{"crlf", "one\r\ntwo\r\n", {"one", "two"}},
+    ::testing::Combine(::testing::Values(LineCase{"crlf", "one\r\ntwo\r\n", {"one", "two"}},
                       LineCase{"bare_cr", "one\rtwo\r", {"one", "two"}},
                       LineCase{"bare_lf_stays", "one\ntwo\r\n", {"one\ntwo"}},
                       LineCase{"nul_dropped", std::string("o\0ne\r\n", 6), {"one"}},
                       LineCase{"last_line_without_end", "one\r\ntwo", {"one", "two"}},
                       LineCase{"ctrl_z_ends_the_file", "one\r\n\x1atwo\r\n", {"one"}},
-                      LineCase{"empty_lines", "\r\n\r\nx\r\n", {"", "", "x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      LineCase{"empty_lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+                      LineCase{"crlf_split_across_windows", "a" + std::string(65534, '\0') + "\r\nb", {"a", "b"}},
+                      LineCase{"ctrl_z_past_the_first_window", std::string(70000, '\0') + "x\r\ny\x1a\r\nz", {"x", "y"}}),
+                      both_sources),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + source_name(std::get<1>(info.param)); });
 
-TEST_F(FilesTest, FieldsSkipBlanksEndAtCommasAndKeepQuotedText) {
+TEST_P(FilesOnBoth, FieldsSkipBlanksEndAtCommasAndKeepQuotedText) {
   open_text("  JASC-PAL\r\n\"a, b\" , c\r\nd,e\r\n10 20\r\n");
   EXPECT_EQ(read_field(h.pc, 1), "JASC-PAL");
   EXPECT_EQ(read_field(h.pc, 1), "a, b");
@@ -63,7 +104,7 @@ TEST_F(FilesTest, FieldsSkipBlanksEndAtCommasAndKeepQuotedText) {
   }
 }
 
-TEST_F(FilesTest, IntegerFieldsEndAtBlanksAndRound) {
+TEST_P(FilesOnBoth, IntegerFieldsEndAtBlanksAndRound) {
   open_text("256\r\n 12 13.5,-7\r\n2.5\r\n40000\r\n");
   EXPECT_EQ(read_integer_field(h.pc, 1), 256);
   EXPECT_EQ(read_integer_field(h.pc, 1), 12);
@@ -73,18 +114,18 @@ TEST_F(FilesTest, IntegerFieldsEndAtBlanksAndRound) {
   EXPECT_THROW(read_integer_field(h.pc, 1), GameError);
 }
 
-TEST_F(FilesTest, ReadBytesPastTheEndGivesZerosAndTellsWhatWasThere) {
-  dir.write("pic.bmp", "ABCDE");
+TEST_P(FilesOnBoth, ReadBytesPastTheEndGivesZerosAndTellsWhatWasThere) {
+  write("pic.bmp", "ABCDE\x1a");
   open_binary_file(h.pc, "pic.bmp", 3);
   std::vector<std::uint8_t> out;
-  EXPECT_EQ(read_bytes_at(h.pc, 3, 4, 4, out), 2U);
-  EXPECT_EQ(out, (std::vector<std::uint8_t>{'D', 'E', 0, 0}));
+  EXPECT_EQ(read_bytes_at(h.pc, 3, 4, 4, out), 3U);  // a binary file does not end at 1Ah
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'D', 'E', 0x1a, 0}));
   EXPECT_EQ(read_bytes_at(h.pc, 3, 100, 2, out), 0U);
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0}));
 }
 
-TEST_F(FilesTest, DosPathsMatchEachComponentInAnyCase) {
-  dir.write("Tiles/OLIM.bsv", "x");
+TEST_P(FilesOnBoth, DosPathsMatchEachComponentInAnyCase) {
+  write("Tiles/OLIM.bsv", "x");
   open_binary_file(h.pc, "tiles\\olim.BSV", 1);
   EXPECT_EQ(lowest_free_file_number(h.pc), 2);
   open_binary_file(h.pc, "TILES/olim.bsv", 2);
@@ -100,25 +141,69 @@ struct OpenFailure {
   const char* message;
 };
 
-class OpenFails : public FilesTest, public ::testing::WithParamInterface<OpenFailure> {};
+void PrintTo(const OpenFailure& c, std::ostream* out) { *out << c.name; }
+
+struct OpenFails : FilesBase, ::testing::TestWithParam<std::tuple<OpenFailure, Source>> {
+  OpenFails() : FilesBase(std::get<1>(GetParam())) {}
+};
 
 TEST_P(OpenFails, WithTheMessageAndTheFileName) {
-  dir.write("tiles/olim.bsv", "x");
+  write("tiles/olim.bsv", "x");
+  const OpenFailure& c = std::get<0>(GetParam());
   try {
-    open_text_file(h.pc, GetParam().name, 1);
+    open_text_file(h.pc, c.name, 1);
     FAIL();
   } catch (const GameError& e) {
-    EXPECT_EQ(e.message, GetParam().message);
-    EXPECT_EQ(e.file, GetParam().name);
+    EXPECT_EQ(e.message, c.message);
+    EXPECT_EQ(e.file, c.name);
   }
   EXPECT_TRUE(h.pc.files.open.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OpenFails,
-                         ::testing::Values(OpenFailure{"tiles\\missing.bsv", "File not found"},
-                                           OpenFailure{"ind\\kelpo.stg", "Path not found"},
-                                           OpenFailure{"tiles\\olim.bsv\\x", "Path not found"},
-                                           OpenFailure{"tiles", "File not found"}));
+                         ::testing::Combine(::testing::Values(OpenFailure{"tiles\\missing.bsv", "File not found"},
+                                                              OpenFailure{"ind\\kelpo.stg", "Path not found"},
+                                                              OpenFailure{"tiles\\olim.bsv\\x", "Path not found"},
+                                                              OpenFailure{"tiles", "File not found"}),
+                                            both_sources),
+                         [](const auto& info) {
+                           std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                              source_name(std::get<1>(info.param));
+                           for (char& c : name) {
+                             if (c == '\\' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(All, FilesOnBoth, both_sources, source_case);
+
+TEST_P(FilesOnBoth, ALineLongerThanAStringCanHoldIsRefusedNotHeld) {
+  open_text("short\r\n" + std::string(40000, 'x') + "\r\n");
+  EXPECT_EQ(read_line(h.pc, 1), "short");
+  try {
+    read_line(h.pc, 1);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.message, "String too long");
+    EXPECT_EQ(e.file, "data.txt");
+  }
+}
+
+TEST(MemoryFiles, AreFoundBeforeTheDiskUnlessOnlyMemoryIsAsked) {
+  ScratchDir dir;
+  HeadlessPc h;
+  h.pc.files.root = dir.path;
+  dir.write("a.txt", "disk\r\n");
+  dir.write("b.txt", "disk\r\n");
+  add_memory_file(h.pc.files, "A.TXT", {'m', '\r', '\n'});
+  open_text_file(h.pc, "a.txt", 1);
+  EXPECT_EQ(read_line(h.pc, 1), "m");
+  open_text_file(h.pc, "b.txt", 2);
+  EXPECT_EQ(read_line(h.pc, 2), "disk");
+  close_all_files(h.pc);
+  h.pc.files.memory_only = true;
+  EXPECT_THROW(open_text_file(h.pc, "b.txt", 2), GameError);
+}
 
 TEST_F(FilesTest, AFileNumberInUseCannotBeOpenedAgain) {
   dir.write("a.txt", "x");
