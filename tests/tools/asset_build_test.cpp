@@ -146,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiltCase{"defeat_beyond_its_room",
                    [](const fs::path& a) { write_text(a / "pictures" / "perdux.pic", "size 200 41\n"); },
                    "perdux.bsv (defeat picture, at (110, 80)): 200x41 needs 8204 bytes, its room holds 8002"},
+        SpoiltCase{"jump_pose_leaving_a_trail",
+                   [](const fs::path& a) {
+                     std::string grid = "colour . 0\ncolour o 88\ngrid\n";
+                     for (int y = 0; y < 20; ++y) grid += (y == 3 ? "o" : ".") + std::string(19, '.') + "\n";
+                     write_text(a / "sprites" / "solim.txt", grid);
+                   },
+                   "solim.bsv: pixel (0, 3) must be colour 0: a sideways jump leaves column 0"},
         SpoiltCase{"picture_too_tall",
                    [](const fs::path& a) { write_text(a / "pictures" / "kelpon.pic", "size 220 201\n"); },
                    "kelpon.bmp: is 220x201, larger than the 270x200"},

@@ -60,6 +60,20 @@ struct SourceFinder {
 
 }  // namespace
 
+void check_jump_trail(const ArtRole& role, const IndexedImage& image) {
+  const std::string stem = role.stem;
+  if (stem != "solim" && stem != "solim2") return;
+  // A sideways jump draws the image at the end of its first half and starts
+  // the second one pixel further on without erasing it: the column on the
+  // trailing side stays on the screen.
+  const int column = stem == "solim" ? 0 : image.width - 1;
+  for (int y = 0; y < image.height; ++y)
+    if (image.at(column, y) != 0)
+      throw ArtError(stem + ".bsv: pixel (" + std::to_string(column) + ", " + std::to_string(y) +
+                     ") must be colour 0: a sideways jump leaves column " + std::to_string(column) +
+                     " of the jumping image behind on the screen");
+}
+
 Palette picture_table_for(const Palette& palette) {
   Palette table{};
   for (std::size_t i = 0; i < 256; ++i) {
@@ -81,6 +95,7 @@ BuiltArt build_art(const fs::path& assets) {
     const ArtRole& role = art_roles()[k];
     art.images[k] = finder.image(role.stem);
     check_fits(role, art.images[k]);
+    check_jump_trail(role, art.images[k]);
   }
 
   const fs::path png = assets / "pictures" / "kelpon.png";

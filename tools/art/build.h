@@ -7,6 +7,7 @@
 
 #include "indexed_image.h"
 #include "palette.h"
+#include "roles.h"
 
 namespace kelpo::art {
 
@@ -25,6 +26,10 @@ BuiltArt build_art(const std::filesystem::path& assets);
 // picture's colour (component / 4) and its own: for every index the 24
 // images use, the picture's colour must not be the brighter one.
 void check_picture_colours(const BuiltArt& art);
+
+// The jumping poses keep their trailing column (the first facing right, the
+// last facing left) colour 0: sideways jumps leave it on the screen.
+void check_jump_trail(const ArtRole& role, const IndexedImage& image);
 
 // The colour table that makes the picture viewer's component / 4 give
 // exactly what the palette file gives the game.

@@ -120,6 +120,17 @@ SpriteSet plain_sprites(int side) {
   return s;
 }
 
+SpriteSet load_sprites(const std::filesystem::path& data_dir) {
+  PlayBackend host;
+  Platform pc(host);
+  pc.files.root = data_dir;
+  SpriteSet sprites;
+  for (const SpriteRole& role : sprite_roles()) {
+    load_image_file(pc, std::string("tiles\\") + role.file, sprite_image(sprites, role));
+  }
+  return sprites;
+}
+
 PlayRig::PlayRig(SpriteSet art) : pc(backend), sprites(std::move(art)) {
   set_screen_mode(pc, ScreenMode::Graphics320x200);
 }

@@ -61,6 +61,9 @@ class PlayBackend : public Backend {
 SpriteSet plain_sprites(int side = 20);
 inline constexpr int search_sprite_side = 1;
 
+// The 24 images of a run directory (its tiles\ folder), as the game loads them.
+SpriteSet load_sprites(const std::filesystem::path& data_dir);
+
 struct PlayRig {
   explicit PlayRig(SpriteSet art = plain_sprites(search_sprite_side));
   PlayRig(const PlayRig&) = delete;
