@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -285,6 +287,80 @@ TEST_F(WindowBackendTest, ErrorPauseEndsWhenTheWindowCloses) {
   ASSERT_EQ(SDL_PushEvent(&quit), 1);
   backend->error_pause(*pc);  // returns rather than ending the program a second time
   SUCCEED();
+}
+
+}  // namespace
+}  // namespace kelpo
+
+namespace kelpo {
+namespace {
+
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 100000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  }
+  return nullptr;
+}
+
+TEST_F(WindowBackendTest, TheTitleSaysWhichStageIsPlayed) {
+  ASSERT_NE(the_window(), nullptr);
+  trace(*pc, "stage n=3 x=0 y=160");
+  deliver({});
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo \u2014 stage 3");
+  trace(*pc, "game-over reason=esc");
+  deliver({});
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo");
+}
+
+class PlayersKeys : public WindowBackendTest {
+ protected:
+  WindowOptions window_options() override {
+    WindowOptions options;
+    options.keys = default_settings().keys;
+    options.keys["space"] = key_up;
+    options.pad_buttons = {{"x", key_up}};
+    return options;
+  }
+};
+
+TEST_F(PlayersKeys, TheKeyMapTurnsHostKeysIntoPcKeysWhateverTheShift) {
+  for (const auto& [sym, scancode, mod, expected] :
+       {std::tuple{SDLK_w, SDL_SCANCODE_W, KMOD_NONE, up_key_string},
+        std::tuple{SDLK_d, SDL_SCANCODE_D, KMOD_LSHIFT, right_key_string},
+        std::tuple{SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, up_key_string},
+        std::tuple{SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_NONE, enter_key_string},
+        std::tuple{SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, std::string("q")}}) {
+    deliver({key_event(SDL_KEYDOWN, sym, scancode, mod), key_event(SDL_KEYUP, sym, scancode, mod)});
+    EXPECT_EQ(pending_keys(), std::vector<std::string>{expected}) << SDL_GetKeyName(sym);
+  }
+  deliver({key_event(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W, KMOD_LCTRL), key_event(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W)});
+  EXPECT_TRUE(pending_keys().empty()) << "a Control chord is the host's";
+  deliver({button_event(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_X),
+           button_event(SDL_CONTROLLERBUTTONUP, 1, SDL_CONTROLLER_BUTTON_X),
+           button_event(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_A),
+           button_event(SDL_CONTROLLERBUTTONUP, 1, SDL_CONTROLLER_BUTTON_A)});
+  EXPECT_EQ(pending_keys(), std::vector<std::string>{up_key_string}) << "only the mapped buttons type";
+}
+
+class Replaying : public WindowBackendTest {
+ protected:
+  WindowOptions window_options() override {
+    WindowOptions options;
+    std::istringstream script("@2 key x\n@5 quit\n");
+    options.replay = parse_script(script, "replay");
+    return options;
+  }
+};
+
+TEST_F(Replaying, TheRecordingTypesAndThePlayersKeysAreIgnoredTillEscStopsIt) {
+  deliver({key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A), key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A)});
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo \u2014 replay");
+  EXPECT_EQ(read_key(*pc), "");   // read 1: the player's 'a' did not enter
+  EXPECT_EQ(read_key(*pc), "x");  // read 2: the recording's key
+  SDL_Event esc = key_event(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  ASSERT_EQ(SDL_PushEvent(&esc), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_THROW(backend->pump(*pc), ProgramEnd);
 }
 
 }  // namespace
