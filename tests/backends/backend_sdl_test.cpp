@@ -342,6 +342,41 @@ TEST_F(PlayersKeys, TheKeyMapTurnsHostKeysIntoPcKeysWhateverTheShift) {
   EXPECT_EQ(pending_keys(), std::vector<std::string>{up_key_string}) << "only the mapped buttons type";
 }
 
+TEST_F(WindowBackendTest, OnQuitTheWindowTellsItsFullscreenAndTheSizeThePlayerGaveIt) {
+  struct Told {
+    bool called = false;
+    bool fullscreen = false;
+    std::optional<WindowSize> resized;
+  };
+  for (const bool resize : {false, true}) {
+    auto told = std::make_shared<Told>();
+    WindowOptions options;
+    options.scale = 1;
+    options.on_quit = [told](bool fullscreen, std::optional<WindowSize> resized) {
+      *told = {true, fullscreen, resized};
+    };
+    pc.reset();
+    backend.reset();  // one SDL at a time
+    backend = make_window_backend(options);
+    pc = std::make_unique<Platform>(*backend);
+    if (resize) {
+      SDL_SetWindowSize(the_window(), 800, 600);
+    } else {
+      deliver({key_event(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11), key_event(SDL_KEYUP, SDLK_F11, SDL_SCANCODE_F11)});
+    }
+    deliver({});
+    pc.reset();
+    backend.reset();
+    ASSERT_TRUE(told->called);
+    EXPECT_EQ(told->fullscreen, !resize);
+    if (resize) {
+      EXPECT_EQ(told->resized, (WindowSize{800, 600}));
+    } else {
+      EXPECT_FALSE(told->resized.has_value()) << "a size nobody chose is not remembered";
+    }
+  }
+}
+
 class Replaying : public WindowBackendTest {
  protected:
   WindowOptions window_options() override {

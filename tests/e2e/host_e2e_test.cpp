@@ -149,6 +149,28 @@ TEST(Replay, OtherDataWarnsAndGoesOn) {
   EXPECT_NE(shown.err.find("other data files"), std::string::npos) << shown.err;
 }
 
+TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
+  Scratch scratch;
+  write_text(scratch.path / "quit.txt", "@1 quit\n");
+  const std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                          shell_quoted((scratch.path / "config").string());
+  const std::vector<std::string> args{"--data", run_dir().string(), "--replay", (scratch.path / "quit.txt").string()};
+  const Outcome first = run_kelpo_raw(scratch, args, env);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const fs::path settings = scratch.path / "config" / "kelpo" / "kelpo.cfg";
+  const std::string text = read_text(settings);
+  EXPECT_NE(text.find("\nrepeat_delay = 500\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nkey w = up\n"), std::string::npos) << text;
+
+  write_text(settings, text + "scaling = blurry\n");
+  const Outcome second = run_kelpo_raw(scratch, args, env);
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::size_t line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  EXPECT_EQ(second.err, "kelpo: " + settings.string() + ":" + std::to_string(line) +
+                            ": scaling is sharp or smooth, not 'blurry'; line ignored\n");
+  EXPECT_EQ(read_text(settings), text + "scaling = blurry\n") << "the player's file is left as it was";
+}
+
 TEST(CommandLine, VersionIsOneLine) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--version"});

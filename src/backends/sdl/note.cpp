@@ -47,11 +47,13 @@ void WindowNote::draw(std::uint32_t* picture, std::ptrdiff_t pitch, int width, i
       }
     }
   }
-  // Half-size letters at (2, 2) of the 320x240 picture, nearest pixels.
+  // Half-size letters at the bottom left of the 320x240 picture, clear of
+  // the title bars; nearest pixels.
   const int left = 2 * width / 320;
-  const int top = 2 * height / 240;
+  const int margin_below = 2 * height / 240;
   const int across = std::min(width - left, width_ * width / 640);
-  const int down = std::min(height - top, height_ * height / 480);
+  const int down = std::min(height - margin_below, height_ * height / 480);
+  const int top = height - margin_below - down;
   for (int y = 0; y < down; ++y) {
     std::uint32_t* row = picture + static_cast<std::ptrdiff_t>(top + y) * pitch + left;
     const std::uint8_t* ink = ink_.data() + static_cast<std::ptrdiff_t>(y * height_ / std::max(1, down)) * width_;
