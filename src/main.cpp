@@ -122,7 +122,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--stage") {
       options.first_stage = parse_number<int>(arg, value());
       if (options.first_stage < 1 || options.first_stage > 32767) {
-        throw UsageError("--stage must be from 1 to 32767");
+        throw UsageError("--stage out of range: '" + std::string(args[i]) + "' (1 to 32767)");
       }
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;

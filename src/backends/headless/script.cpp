@@ -1,6 +1,7 @@
 // The headless run's script: "WHEN WHAT" lines, # comments.
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <istream>
 #include <sstream>
@@ -39,10 +40,11 @@ std::string parse_when(const std::string& word, ScriptEvent& event) {
     return {};
   }
   if (word.empty() || word.find_first_not_of("0123456789.") != std::string::npos) return bad;
-  double ticks = 0.0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), ticks);
-  if (end != word.data() + word.size() || (error != std::errc{} && error != std::errc::result_out_of_range)) return bad;
-  if (error == std::errc::result_out_of_range || !std::isfinite(ticks) || ticks > max_script_ticks) {
+  // Digits and points only, so the C library reads it the same everywhere.
+  char* end = nullptr;
+  const double ticks = std::strtod(word.c_str(), &end);
+  if (end != word.c_str() + word.size()) return bad;
+  if (!std::isfinite(ticks) || ticks > max_script_ticks) {
     return "time '" + word + "' out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
            " ticks)";
   }

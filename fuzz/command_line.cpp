@@ -1,0 +1,22 @@
+// kelpo's command line on any arguments: the input's NUL bytes part them.
+// The program's own parser is reached by taking in its source whole.
+#define main kelpo_main
+#include "main.cpp"
+#undef main
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> words(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.emplace_back();
+    } else {
+      words.back() += static_cast<char>(data[i]);
+    }
+  }
+  std::vector<std::string_view> args(words.begin(), words.end());
+  try {
+    parse_options(args);
+  } catch (const UsageError&) {
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// The whole sprite set: the input holds the 24 files one after the other,
+// apart by a separator; each image is then drawn where the game draws it.
+#include "fuzz_pc.h"
+#include "gfx/sprite_set.h"
+#include "stage/stage.h"
+
+using namespace kelpo;
+
+namespace {
+
+struct Place {
+  int x;
+  int y;
+};
+
+// Where the game draws each role, in loading order (tiles and poses on the grid).
+constexpr Place places[24] = {{45, 90},  {100, 85}, {30, 0},   {120, 102}, {110, 80}, {135, 80},
+                              {300, 180}, {300, 180}, {300, 180}, {300, 180}, {300, 180}, {300, 180},
+                              {300, 180}, {300, 180}, {300, 180}, {300, 180}, {300, 180}, {0, 160},
+                              {300, 180}, {300, 180}, {300, 180}, {300, 180}, {300, 180}, {104, 120}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzPc f;
+  const auto files = fuzz::split(data, size, "\n--next file--\n");
+  const auto& roles = sprite_roles();
+  for (std::size_t i = 0; i < roles.size() && i < files.size(); ++i) {
+    add_memory_file(f.pc.files, std::string("tiles\\") + roles[i].file, files[i]);
+  }
+  set_screen_mode(f.pc, ScreenMode::Graphics320x200);
+  auto sprites = std::make_unique<SpriteSet>();
+  for (std::size_t i = 0; i < roles.size(); ++i) {
+    try {
+      Image& image = sprite_image(*sprites, roles[i]);
+      load_image_file(f.pc, std::string("tiles\\") + roles[i].file, image);
+      put_image(f.pc, places[i].x, places[i].y, image, DrawMode::Copy);
+      put_image(f.pc, places[i].x, places[i].y, image, DrawMode::Xor);
+    } catch (const GameError&) {
+    }
+  }
+  StageMap map;
+  for (int cell = 1; cell <= stage_cells; ++cell) map[cell] = static_cast<TileCode>(cell % 10);
+  try {
+    draw_stage(f.pc, map, *sprites);
+  } catch (const GameError&) {
+  }
+  return 0;
+}
