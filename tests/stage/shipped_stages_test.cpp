@@ -2,6 +2,7 @@
 // finished by its winning passes, played in order as one game.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "stage/check.h"
 #include "stage/play.h"
 #include "stage/script.h"
+#include "stage/solver.h"
 #include "stage_play.h"
 
 namespace kelpo {
@@ -81,6 +83,26 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
     read_key(rig.pc);  // the pass that changes the stage
   }
   EXPECT_EQ(number, solutions.size());
+}
+
+// Each technique is first needed by a stage that needs nothing else new,
+// before any stage combines it with another new one.
+TEST(ShippedStages, TeachEachTechniqueAloneFirst) {
+  stage_tools::PlayRig rig;
+  stage_tools::open_stage_file(rig, stage_file);
+  unsigned known = 0;
+  int number = 0;
+  while (stage_tools::next_stage(rig)) {
+    ++number;
+    const auto way = stage_tools::solve_stage(rig, stage_tools::spot_of(rig.hero));
+    ASSERT_TRUE(way) << "stage " << number;
+    const unsigned fresh = way->techniques & ~known;
+    EXPECT_LE(std::popcount(fresh), 1) << "stage " << number << " needs at once: "
+                                       << ::testing::PrintToString(stage_tools::technique_names(fresh));
+    known |= way->techniques;
+    stage_tools::place(rig.hero, way->spots.back());
+  }
+  EXPECT_EQ(number, 12);
 }
 
 // The script the end-to-end run plays is the one these passes make.

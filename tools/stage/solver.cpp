@@ -91,9 +91,9 @@ int difficulty(const Pass& pass, const HeroSpot& from) {
   if (pass.move != Pass::Move::Jump) return 0;
   int level = 1;  // a hop
   if (pass.steer_rise == 1) level = 2;
-  if (from.x % 20 != 0) level = std::max(level, 3);  // a straddle
-  if (pass.steer_rise == 2) level = 4;
-  if (pass.steer_rise == 3) level = 5;
+  if (pass.steer_rise == 2) level = 3;
+  if (pass.steer_rise == 3) level = 4;
+  if (from.x % 20 != 0) level = std::max(level, 5);  // a straddle
   if (!pass.more.empty()) level = 6;
   return level;
 }
