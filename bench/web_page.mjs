@@ -4,9 +4,10 @@
 //   node bench/web_page.mjs [SITE_DIR]   (default build-web/site; tests/web/run installs playwright-core)
 import { readdirSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launchChromium, serveSite, traceOf, until } from '../tests/web/browser.mjs';
 
-const root = resolve(import.meta.dirname, '..');
+const root = fileURLToPath(new URL('..', import.meta.url));
 const siteDir = resolve(process.argv[2] ?? join(root, 'build-web/site'));
 const idleSeconds = 5;
 const loads = 5;

@@ -6,10 +6,11 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { launchChromium, serveSite, traceOf, until } from './browser.mjs';
 
-const root = resolve(import.meta.dirname, '../..');
+const root = fileURLToPath(new URL('../..', import.meta.url));
 const siteDir = process.env.KELPO_SITE_DIR ?? join(root, 'build-web/site');
 const runDir = process.env.KELPO_RUN_DIR ?? join(root, 'build-test/run');
 
