@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "stage/check.h"
+#include "platform/png.h"
 #include "stage/play.h"
+#include "stage/render.h"
 #include "stage/script.h"
 #include "stage/solver.h"
 
@@ -22,6 +24,7 @@ using namespace kelpo::stage_tools;
 const char* const usage =
     "usage: kelpo-stage check FILE [--strict]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT]\n"
+    "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -44,6 +47,10 @@ const char* const help =
     "       file from the intro to the victory (from stage N with --stage):\n"
     "         kelpo --headless [--stage N] --script OUT\n"
     "       Status 0 when every stage can be finished, 1 otherwise.\n"
+    "render draws stage N as the game does, the hero at his start, with the\n"
+    "       images and palette of DIR (default: the folder above FILE's, as in\n"
+    "       RUNDIR/ind/kelpo.stg). --path marks where each pass of the solver's\n"
+    "       way leaves him (green: the start).\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -140,6 +147,25 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
   return all ? 0 : 1;
 }
 
+int render(const std::string& file, int number, std::optional<fs::path> data, bool path, const std::string& out) {
+  if (!data) data = fs::absolute(file).parent_path().parent_path();
+  if (!fs::exists(*data / "tiles")) {
+    throw std::runtime_error("no tiles folder in " + data->string() + ": give --data RUNDIR");
+  }
+  std::vector<HeroSpot> way;
+  if (path) {
+    PlayRig rig;
+    open_stage_file(rig, file);
+    skip_stages(rig, number);
+    if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file);
+    const auto found = solve_stage(rig, spot_of(rig.hero));
+    if (!found) std::cout << "stage " << number << ": cannot be finished; no way to mark\n";
+    if (found) way = found->spots;
+  }
+  write_png(out, render_stage(file, number, *data, way));
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
@@ -147,6 +173,8 @@ int run(const std::vector<std::string>& args) {
   std::optional<int> stage;
   std::optional<std::string> script;
   bool strict = false;
+  bool path = false;
+  std::optional<fs::path> data;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const auto value = [&]() -> std::string {
       if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
@@ -156,6 +184,10 @@ int run(const std::vector<std::string>& args) {
       stage = parse_stage_number(value());
     } else if (args[i] == "--script") {
       script = value();
+    } else if (args[i] == "--path") {
+      path = true;
+    } else if (args[i] == "--data") {
+      data = value();
     } else if (args[i] == "--strict") {
       strict = true;
     } else if (args[i].rfind("--", 0) == 0) {
@@ -164,6 +196,13 @@ int run(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
+  if (command == "render") {
+    if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
+    if (!stage) throw Usage{"render needs --stage N"};
+    if (script || strict) throw Usage{"render takes --stage, --data and --path"};
+    return render(files[0], *stage, data, path, files[1]);
+  }
+  if (path || data) throw Usage{"--path and --data are for render"};
   if (files.size() != 1) throw Usage{command + " takes one stage file"};
   if (command == "check") {
     if (stage || script) throw Usage{"check takes only --strict"};

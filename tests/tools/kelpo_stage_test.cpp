@@ -210,6 +210,32 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   EXPECT_EQ(read_text(out).rfind("stage 2: cannot be finished", 0), 0U) << read_text(out);
 }
 
+// render draws what the game shows at the stage's first pass.
+TEST(KelpoStage, RenderDrawsTheStageAsTheGameShowsIt) {
+  ScratchDir scratch;
+  const fs::path stages = run_dir / "ind" / "kelpo.stg";
+  const fs::path drawn = scratch.path / "drawn.png";
+  ASSERT_EQ(run_command(tool + " render '" + stages.string() + "' --stage 2 '" + drawn.string() + "'", scratch.path)
+                .status,
+            0);
+  const fs::path script = scratch.path / "shot.script";
+  std::ofstream(script) << "@1 key enter\n@2 key enter\n@3 shot shown.png\n";
+  ASSERT_EQ(run_command(game + " --headless --stage 2 --data '" + run_dir.string() + "' --script '" + script.string() +
+                            "' --shots '" + scratch.path.string() + "'",
+                        scratch.path)
+                .status,
+            0);
+  EXPECT_EQ(read_text(drawn), read_text(scratch.path / "shown.png"));
+
+  const fs::path marked = scratch.path / "marked.png";
+  ASSERT_EQ(run_command(tool + " render '" + stages.string() + "' --stage 2 --path '" + marked.string() + "'",
+                        scratch.path)
+                .status,
+            0);
+  EXPECT_NE(read_text(marked), read_text(drawn));
+  EXPECT_EQ(run_command(tool + " render '" + stages.string() + "' out.png", scratch.path).status, 2);
+}
+
 // The shortest ways of two small stages, pinned: a change in the moves or
 // the search shows here first.
 TEST(KelpoStage, ShortestWaysOfSmallStages) {
