@@ -14,6 +14,24 @@ int raised(int component, int goal) { return component < goal ? component + 1 : 
 
 }  // namespace
 
+void fade_out_step(Platform& pc) {
+  for (int index = 0; index < 256; ++index) {
+    const Rgb entry = dac_read(pc, index);
+    dac_write(pc, index, lowered(entry.red), lowered(entry.green), lowered(entry.blue));
+  }
+}
+
+void fade_in_step(Platform& pc, const SavedPalette& saved) {
+  for (int index = 0; index < 256; ++index) {
+    const Rgb entry = dac_read(pc, index);
+    const auto i = static_cast<std::size_t>(index);
+    // Only ever raised: colours loaded while the screen was dark keep
+    // whichever is brighter, theirs or the recorded one.
+    dac_write(pc, index, raised(entry.red, saved.red[i]), raised(entry.green, saved.green[i]),
+              raised(entry.blue, saved.blue[i]));
+  }
+}
+
 void fade_out(Platform& pc, SavedPalette& saved) {
   wait_ticks(pc, 7.0F);
   for (int index = 0; index < 256; ++index) {
@@ -25,10 +43,7 @@ void fade_out(Platform& pc, SavedPalette& saved) {
   }
   for (int step = 0; step < fade_steps; ++step) {
     wait_retrace_over(pc);
-    for (int index = 0; index < 256; ++index) {
-      const Rgb entry = dac_read(pc, index);
-      dac_write(pc, index, lowered(entry.red), lowered(entry.green), lowered(entry.blue));
-    }
+    fade_out_step(pc);
     // Palette access is free here: one step per displayed frame keeps the
     // fade as slow as the VGA made it.
     wait_next_frame(pc);
@@ -40,14 +55,7 @@ void fade_in(Platform& pc, const SavedPalette& saved) {
   wait_ticks(pc, 7.0F);
   for (int step = 0; step < fade_steps; ++step) {
     wait_retrace_over(pc);
-    for (int index = 0; index < 256; ++index) {
-      const Rgb entry = dac_read(pc, index);
-      const auto i = static_cast<std::size_t>(index);
-      // Only ever raised: colours loaded while the screen was dark keep
-      // whichever is brighter, theirs or the recorded one.
-      dac_write(pc, index, raised(entry.red, saved.red[i]), raised(entry.green, saved.green[i]),
-                raised(entry.blue, saved.blue[i]));
-    }
+    fade_in_step(pc, saved);
     wait_next_frame(pc);
   }
 }

@@ -16,5 +16,8 @@ struct SavedPalette {
 
 void fade_out(Platform& pc, SavedPalette& saved);
 void fade_in(Platform& pc, const SavedPalette& saved);
+// One of the 64 steps: every entry one unit down, or one unit up towards saved.
+void fade_out_step(Platform& pc);
+void fade_in_step(Platform& pc, const SavedPalette& saved);
 
 }  // namespace kelpo

@@ -109,9 +109,13 @@ void wait_key_press(Platform& pc);
 void wait_key_char(Platform& pc);
 
 // ---- Palette and retrace -----------------------------------------------
-Rgb dac_read(Platform& pc, int index);
+// Inline: a fade step reads and writes all 256 entries.
+inline Rgb dac_read(Platform& pc, int index) { return pc.dac[static_cast<std::size_t>(index & 0xFF)]; }
 // Each component is sent as its low 8 bits; the DAC keeps 6 of them.
-void dac_write(Platform& pc, int index, int red, int green, int blue);
+inline void dac_write(Platform& pc, int index, int red, int green, int blue) {
+  auto six = [](int v) { return static_cast<std::uint8_t>((v & 0xFF) & 0x3F); };
+  pc.dac[static_cast<std::size_t>(index & 0xFF)] = Rgb{six(red), six(green), six(blue)};
+}
 void wait_retrace_over(Platform& pc);
 // Waits for the start of the next emulated VGA frame: the pace of a fade step.
 void wait_next_frame(Platform& pc);

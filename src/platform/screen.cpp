@@ -135,18 +135,42 @@ void print_text(Platform& pc, std::string_view text, bool end_line) {
 
 namespace {
 
-// dst ^= src over n bytes, eight at a time.
-void xor_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// Rows of bytes, sixteen, eight, four at a time: sprite rows are short, and
+// a library call per row would cost more than the row.
+template <bool Xor>
+void row_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t a;
-    std::uint64_t b;
-    std::memcpy(&a, dst + i, 8);
-    std::memcpy(&b, src + i, 8);
-    a ^= b;
-    std::memcpy(dst + i, &a, 8);
+  for (; i + 16 <= n; i += 16) {
+    Bytes16 a;
+    std::memcpy(&a, src + i, 16);
+    if constexpr (Xor) {
+      Bytes16 b;
+      std::memcpy(&b, dst + i, 16);
+      a ^= b;
+    }
+    std::memcpy(dst + i, &a, 16);
   }
-  for (; i < n; ++i) dst[i] ^= src[i];
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t a;
+    std::memcpy(&a, src + i, 4);
+    if constexpr (Xor) {
+      std::uint32_t b;
+      std::memcpy(&b, dst + i, 4);
+      a ^= b;
+    }
+    std::memcpy(dst + i, &a, 4);
+  }
+  for (; i < n; ++i) dst[i] = Xor ? static_cast<std::uint8_t>(dst[i] ^ src[i]) : src[i];
+}
+
+template <bool Xor>
+void rows_of(std::uint8_t* screen, const std::uint8_t* pixels, std::size_t width, int height) {
+  for (int j = 0; j < height; ++j) {
+    row_bytes<Xor>(screen + static_cast<std::ptrdiff_t>(j) * screen_width, pixels, width);
+    pixels += width;
+  }
 }
 
 // Why an image cannot be drawn there, in the words a maker fixes it by.
@@ -174,15 +198,24 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;
   // (A drawable image has its four header bytes, so the pixels start inside it.)
   const std::uint8_t* pixels = image.storage.data() + 4;
+  std::uint8_t* corner = &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)];
+  if (stored >= width * static_cast<std::size_t>(h)) {
+    if (mode == DrawMode::Copy) {
+      rows_of<false>(corner, pixels, width, h);
+    } else {
+      rows_of<true>(corner, pixels, width, h);
+    }
+    return;
+  }
   for (int j = 0; j < h; ++j) {
     std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>((y + j) * screen_width + x)];
     const std::size_t start = static_cast<std::size_t>(j) * width;
     const std::size_t present = start >= stored ? 0 : std::min(width, stored - start);
     if (mode == DrawMode::Copy) {
-      if (present > 0) std::memcpy(row, pixels + start, present);
-      std::memset(row + present, 0, width - present);
+      if (present > 0) row_bytes<false>(row, pixels + start, present);
+      if (present < width) std::memset(row + present, 0, width - present);
     } else if (present > 0) {
-      xor_bytes(row, pixels + start, present);
+      row_bytes<true>(row, pixels + start, present);
     }
   }
 }
@@ -190,14 +223,6 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
 void set_pixel(Platform& pc, int x, int y, std::uint8_t colour) {
   if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
   pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)] = colour;
-}
-
-Rgb dac_read(Platform& pc, int index) { return pc.dac[static_cast<std::size_t>(index & 0xFF)]; }
-
-void dac_write(Platform& pc, int index, int red, int green, int blue) {
-  // The port takes a byte; the VGA's DAC keeps its low six bits.
-  auto six = [](int v) { return static_cast<std::uint8_t>((v & 0xFF) & 0x3F); };
-  pc.dac[static_cast<std::size_t>(index & 0xFF)] = Rgb{six(red), six(green), six(blue)};
 }
 
 void end_program(Platform& /*pc*/) {

@@ -22,6 +22,27 @@ inline std::uint32_t mix(std::uint32_t x, std::uint32_t y, std::uint32_t weight)
   return red_blue | green;
 }
 
+void scale_row(const std::uint8_t* __restrict source, const std::uint32_t* __restrict colours,
+               const ScaleTap* __restrict taps, std::uint32_t* __restrict row, std::size_t length) {
+  for (std::size_t x = 0; x < length; ++x) {
+    const ScaleTap tap = taps[x];
+    row[x] = mix(colours[source[tap.first]], colours[source[tap.second]], tap.weight);
+  }
+}
+
+void repeat_row(const std::uint8_t* __restrict source, const std::uint32_t* __restrict colours, int length, int times,
+                std::uint32_t* __restrict row) {
+  for (int i = 0; i < length; ++i) {
+    const std::uint32_t colour = colours[source[i]];
+    for (int k = 0; k < times; ++k) *row++ = colour;
+  }
+}
+
+void mix_rows(const std::uint32_t* __restrict upper, const std::uint32_t* __restrict lower, std::uint32_t weight,
+              std::uint32_t* __restrict target, std::size_t length) {
+  for (std::size_t x = 0; x < length; ++x) target[x] = mix(upper[x], lower[x], weight);
+}
+
 }  // namespace
 
 std::uint32_t shown_colour(const Rgb& entry) {
@@ -120,15 +141,17 @@ std::vector<ScaleTap> scale_taps(int source, int shown) {
       weight = 0;
     }
     tap.weight = static_cast<std::uint8_t>(weight);
+    tap.second = static_cast<std::uint16_t>(std::min(tap.first + 1, source - 1));
   }
   return taps;
 }
 
-void scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
-                   std::uint32_t* out, std::ptrdiff_t pitch, int width, int height) {
-  if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return;
+RowSpan scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
+                      std::uint32_t* out, std::ptrdiff_t pitch, int width, int height, RowSpan only) {
+  if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return {};
   if (scaler.source_width != picture.width || scaler.width != width) {
     scaler.across = scale_taps(picture.width, width);
+    scaler.repeat = width % picture.width == 0 ? width / picture.width : 0;
   }
   if (scaler.source_height != picture.height || scaler.height != height) {
     scaler.down = scale_taps(picture.height, height);
@@ -139,33 +162,54 @@ void scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std
   scaler.height = height;
   const auto row_length = static_cast<std::size_t>(width);
   scaler.rows.resize(row_length * static_cast<std::size_t>(picture.height));
+  only.first = std::max(only.first, 0);
+  only.last = std::min(only.last, picture.height - 1);
+  if (only.empty()) return {};
 
-  // Across: each source row once, through the colours.
-  const ScaleTap* across = scaler.across.data();
-  for (int j = 0; j < picture.height; ++j) {
+  // Across: each source row once, through the colours. A weight of 0 mixes
+  // to the first pixel exactly, so every pixel takes the same path; a whole
+  // multiple is a plain repeat.
+  for (int j = only.first; j <= only.last; ++j) {
     const std::uint8_t* source = picture.pixels + static_cast<std::ptrdiff_t>(j) * picture.width;
     std::uint32_t* row = scaler.rows.data() + static_cast<std::size_t>(j) * row_length;
-    const int last = picture.width - 1;
-    for (int x = 0; x < width; ++x) {
-      const ScaleTap tap = across[x];
-      const std::uint32_t left = colours[source[tap.first]];
-      row[x] = tap.weight == 0 ? left : mix(left, colours[source[std::min<int>(tap.first + 1, last)]], tap.weight);
+    if (scaler.repeat > 0) {
+      repeat_row(source, colours.data(), picture.width, scaler.repeat, row);
+    } else {
+      scale_row(source, colours.data(), scaler.across.data(), row, row_length);
     }
   }
   // Down: a copy of a scaled row, or a mix of two.
-  const int last_row = picture.height - 1;
+  RowSpan drawn{height, -1};
   for (int y = 0; y < height; ++y) {
     const ScaleTap tap = scaler.down[static_cast<std::size_t>(y)];
+    const bool touched = (tap.first >= only.first && tap.first <= only.last) ||
+                         (tap.weight != 0 && tap.second >= only.first && tap.second <= only.last);
+    if (!touched) continue;
+    drawn.first = std::min(drawn.first, y);
+    drawn.last = y;
     const std::uint32_t* upper = scaler.rows.data() + static_cast<std::size_t>(tap.first) * row_length;
     std::uint32_t* target = out + static_cast<std::ptrdiff_t>(y) * pitch;
     if (tap.weight == 0) {
       std::memcpy(target, upper, row_length * sizeof(std::uint32_t));
-      continue;
+    } else {
+      mix_rows(upper, scaler.rows.data() + static_cast<std::size_t>(tap.second) * row_length, tap.weight, target,
+               row_length);
     }
-    const std::uint32_t* lower =
-        scaler.rows.data() + static_cast<std::size_t>(std::min<int>(tap.first + 1, last_row)) * row_length;
-    for (std::size_t x = 0; x < row_length; ++x) target[x] = mix(upper[x], lower[x], tap.weight);
   }
+  return drawn;
+}
+
+RowSpan rows_changed(const PresentedPicture& shown, const IndexPicture& picture) {
+  RowSpan changed{picture.height, -1};
+  const auto width = static_cast<std::size_t>(picture.width);
+  if (shown.pixels.size() != width * static_cast<std::size_t>(picture.height)) return {0, picture.height - 1};
+  for (int j = 0; j < picture.height; ++j) {
+    const std::size_t at = static_cast<std::size_t>(j) * width;
+    if (std::memcmp(shown.pixels.data() + at, picture.pixels + at, width) == 0) continue;
+    changed.first = std::min(changed.first, j);
+    changed.last = j;
+  }
+  return changed;
 }
 
 }  // namespace kelpo

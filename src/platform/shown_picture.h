@@ -52,10 +52,11 @@ bool picture_differs(const PresentedPicture& shown, const IndexPicture& picture,
 void remember_picture(PresentedPicture& shown, const IndexPicture& picture,
                       const std::array<std::uint32_t, 256>& colours);
 
-// One axis of a scaling: for each output pixel, the source pixel and the
-// weight (0..255, in 256ths) of the one after it.
+// One axis of a scaling: for each output pixel, the source pixel, the next
+// one (itself at the last) and the weight of that next one (0..255, in 256ths).
 struct ScaleTap {
   std::uint16_t first = 0;
+  std::uint16_t second = 0;
   std::uint8_t weight = 0;
 };
 
@@ -71,12 +72,27 @@ struct PictureScaler {
   int height = 0;
   std::vector<ScaleTap> across;
   std::vector<ScaleTap> down;
+  int repeat = 0;  // across is a whole multiple: each pixel this many times, else 0
   std::vector<std::uint32_t> rows;  // the source rows, scaled across
+};
+
+// Source rows first..last (inclusive) of a picture.
+struct RowSpan {
+  int first = 0;
+  int last = -1;
+  bool empty() const { return last < first; }
 };
 
 // The picture through the colours into width x height pixels at out, rows
 // pitch pixels apart: one pass across each source row, one down the output.
-void scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
-                   std::uint32_t* out, std::ptrdiff_t pitch, int width, int height);
+// Only the output rows made from the source rows of only are drawn, when
+// given; the output rows drawn are returned.
+RowSpan scale_picture(PictureScaler& scaler, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
+                      std::uint32_t* out, std::ptrdiff_t pitch, int width, int height,
+                      RowSpan only = {0, 1 << 30});
+
+// The source rows where the picture differs from the one presented, pixel
+// by pixel (same mode and size); empty when none does.
+RowSpan rows_changed(const PresentedPicture& shown, const IndexPicture& picture);
 
 }  // namespace kelpo

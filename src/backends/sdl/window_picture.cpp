@@ -77,18 +77,26 @@ void WindowPicture::present(SDL_Window* window, const Platform& pc, ScalingMode 
   if (whole) {
     for (int y = 0; y < surface->h; ++y) std::fill_n(pixels + y * pitch, surface->w, 0U);
   }
+  // Where only pixels changed (the hero's steps), only their rows are
+  // scaled and sent; a new DAC or a note redraws the whole picture.
+  RowSpan rows{0, picture.height - 1};
+  const bool note_shown = note.visible(now_ns) || note_shown_;
+  note_shown_ = note.visible(now_ns);
+  if (!whole && !note_shown && presented_.valid && presented_.mode == picture.mode && presented_.colours == colours) {
+    rows = rows_changed(presented_, picture);
+  }
   std::uint32_t* corner = pixels + area.y * pitch + area.x;
-  scale_picture(scaler_, picture, colours, corner, pitch, area.width, area.height);
+  const RowSpan drawn = scale_picture(scaler_, picture, colours, corner, pitch, area.width, area.height, rows);
   note.draw(corner, pitch, area.width, area.height, now_ns);
   if (!direct) {
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, converted_.data(), surface->w * 4,
                       surface->format->format, surface->pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect changed{area.x, area.y, area.width, area.height};
+  const SDL_Rect changed{area.x, area.y + drawn.first, area.width, drawn.last - drawn.first + 1};
   if (whole) {
     SDL_UpdateWindowSurface(window);
-  } else {
+  } else if (!drawn.empty()) {
     SDL_UpdateWindowSurfaceRects(window, &changed, 1);
   }
   remember_picture(presented_, picture, colours);

@@ -48,6 +48,7 @@ class WindowPicture {
   PictureArea area_;
   int window_width_ = 0;
   int window_height_ = 0;
+  bool note_shown_ = false;  // at the last present
   std::vector<std::uint32_t> converted_;  // for a window whose pixels are not 0xRRGGBB words
 };
 
