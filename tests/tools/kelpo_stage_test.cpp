@@ -106,6 +106,7 @@ std::vector<Damage> damages() {
       {"a_start_off_the_screen", with_line(5, "KELPOX=310"), {{5, 1, true}}},
       {"a_stage_that_cannot_be_finished", wall_in_stage_2(), {{18, 2, true}}},
       {"a_start_off_the_grid", with_line(5, "KELPOX=30"), {{5, 1, false}}},
+      {"a_start_without_its_number", with_line(5, "KELPOX = 120"), {{5, 1, false}}},
       {"a_start_inside_a_solid_cell", with_line(15, "|1000000000000000|"), {{6, 1, false}}},
       // A jump in the first pass saves him: in the ground, but not lost.
       {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{6, 1, false}, {6, 1, false}}},

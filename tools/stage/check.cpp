@@ -43,6 +43,16 @@ std::string_view miscased_key(const std::string& line) {
   return {};
 }
 
+// Whether the text of a start line from character 8 on begins with a number,
+// as the game reads it: else it reads as 0.
+bool starts_with_number(const std::string& line) {
+  std::size_t i = 7;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+  if (i < line.size() && line[i] == '.') ++i;
+  return i < line.size() && line[i] >= '0' && line[i] <= '9';
+}
+
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 class Checker {
@@ -235,6 +245,12 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
     const int y_line = line_of(*keys.start_y);
     const bool x_on = x >= hero_leftmost_x && x <= hero_rightmost_x;
     const bool y_on = y >= 0 && y <= 180;
+    for (const std::size_t key_line : {*keys.start_x, *keys.start_y}) {
+      if (!starts_with_number(lines[key_line].text)) {
+        check.add(line_of(key_line), stage, false,
+                  "no number from character 8 on (the key, one separator, then the number): it reads as 0");
+      }
+    }
     if (!x_on) {
       check.add(x_line, stage, true,
                 "start x = " + std::to_string(x) +

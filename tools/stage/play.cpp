@@ -150,7 +150,11 @@ PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
 
 void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
   rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  open_text_file(rig.pc, file.filename().string(), stage_file_number);
+  try {
+    open_text_file(rig.pc, file.filename().string(), stage_file_number);
+  } catch (const GameError& e) {
+    throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
+  }
   read_stage_header(rig.pc, rig.stage);
 }
 
