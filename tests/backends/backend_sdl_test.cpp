@@ -306,7 +306,7 @@ TEST_F(WindowBackendTest, TheTitleSaysWhichStageIsPlayed) {
   ASSERT_NE(the_window(), nullptr);
   trace(*pc, "stage n=3 x=0 y=160");
   deliver({});
-  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo \u2014 stage 3");
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - stage 3");
   trace(*pc, "game-over reason=esc");
   deliver({});
   EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo");
@@ -389,7 +389,7 @@ class Replaying : public WindowBackendTest {
 
 TEST_F(Replaying, TheRecordingTypesAndThePlayersKeysAreIgnoredTillEscStopsIt) {
   deliver({key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A), key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A)});
-  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo \u2014 replay");
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - replay");
   EXPECT_EQ(read_key(*pc), "");   // read 1: the player's 'a' did not enter
   EXPECT_EQ(read_key(*pc), "x");  // read 2: the recording's key
   SDL_Event esc = key_event(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);

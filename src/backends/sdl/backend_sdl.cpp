@@ -253,9 +253,10 @@ void WindowBackend::keyboard_read(Platform& pc, std::uint64_t n) {
 }
 
 void WindowBackend::show_title(const Platform& pc) {
+  // Plain ASCII: X11 keeps a title in the locale's character set, which kelpo leaves at "C".
   std::string title = "kelpo";
-  if (replay_.playing()) title += " \u2014 replay";
-  if (pc.stage_playing > 0) title += (replay_.playing() ? ", stage " : " \u2014 stage ") + std::to_string(pc.stage_playing);
+  if (replay_.playing()) title += " - replay";
+  if (pc.stage_playing > 0) title += (replay_.playing() ? ", stage " : " - stage ") + std::to_string(pc.stage_playing);
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_.get(), title.c_str());
