@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -103,6 +105,9 @@ struct KeyCase {
   std::string expected;  // what read_key gives; empty: the game sees nothing
 };
 
+// Named by its case in test listings.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 class KeyMapping : public WindowBackendTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyMapping, HostKeyReachesTheGameAsThePcKey) {
@@ -173,6 +178,9 @@ struct ButtonCase {
   SDL_GameControllerButton button;
   std::string expected;
 };
+
+// Named by its case in test listings.
+void PrintTo(const ButtonCase& c, std::ostream* out) { *out << c.name; }
 
 class GamepadMapping : public WindowBackendTest, public ::testing::WithParamInterface<ButtonCase> {};
 

@@ -1,6 +1,8 @@
 // The fall test at the end of every pass, and the fall it makes.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "hero_rig.h"
@@ -52,6 +54,9 @@ struct StraddleCase {
   bool falls;
 };
 
+// Named by its case in test listings.
+void PrintTo(const StraddleCase& c, std::ostream* out) { *out << c.name; }
+
 class StraddlingFallTest : public ::testing::TestWithParam<StraddleCase> {};
 
 TEST_P(StraddlingFallTest, FallsOnlyOverTwoEmptyCellsAndKeepsTheFlags) {
@@ -79,6 +84,9 @@ struct FacingCase {
   std::int16_t facing;
   bool flushes;
 };
+
+// Named by its case in test listings.
+void PrintTo(const FacingCase& c, std::ostream* out) { *out << c.name; }
 
 class FallByFacingTest : public ::testing::TestWithParam<FacingCase> {};
 

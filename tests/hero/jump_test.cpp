@@ -1,6 +1,8 @@
 // Jumps: rises, steering, the sideways moves, and the keys they consume.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 #include "hero_rig.h"
@@ -106,6 +108,9 @@ struct EdgeCase {
   Key steer;
   int to;
 };
+
+// Named by its case in test listings.
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 
 class JumpAtTheEdgeTest : public ::testing::TestWithParam<EdgeCase> {};
 

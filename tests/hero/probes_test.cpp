@@ -1,6 +1,8 @@
 // Which cells each probe reads, found by making one cell solid at a time.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ struct ProbeCase {
   bool edge;               // stops whatever the map holds
   std::vector<int> cells;  // otherwise: the cells that stop it
 };
+
+// Named by its case in test listings.
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 

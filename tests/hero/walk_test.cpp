@@ -1,6 +1,8 @@
 // Walking steps: key read, frames, pauses and the keys they leave.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,9 @@ struct StepCase {
   int erase_tick, arrive_tick, end_tick;
   bool keeps_keys;  // keys typed during the step are still waiting afterwards
 };
+
+// Named by its case in test listings.
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
 class StepTest : public ::testing::TestWithParam<StepCase> {};
 

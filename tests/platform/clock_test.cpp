@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 #include "pc_fixture.h"
@@ -43,6 +45,9 @@ struct WaitCase {
   double min_ticks;  // tick periods the wait lasts
   double max_ticks;
 };
+
+// Named by its case in test listings.
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class WaitTicksLasts : public ::testing::TestWithParam<WaitCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sstream>
 
 #include "pc_fixture.h"
@@ -190,6 +192,9 @@ struct NameCase {
   const char* name;
   Key key;
 };
+
+// Named by its case in test listings.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class KeyNames : public ::testing::TestWithParam<NameCase> {};
 

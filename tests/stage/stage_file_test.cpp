@@ -1,6 +1,8 @@
 // The stage file reader, driven through the real file services.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +124,9 @@ struct StartLineCase {
   std::int16_t start_x;
 };
 
+// Shown by its text, control characters escaped, in test listings.
+void PrintTo(const StartLineCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.line)); }
+
 class StartLineTest : public StageFileTest, public ::testing::WithParamInterface<StartLineCase> {};
 
 TEST_P(StartLineTest, TheNumberStartsAtCharacterEight) {
@@ -196,6 +201,9 @@ struct FailureCase {
   const char* message;
 };
 
+// Named by its case in test listings.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class StageFileFailureTest : public StageFileTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StageFileFailureTest, StopsWithAnErrorNamingTheStageFile) {
@@ -241,6 +249,9 @@ struct ValueCase {
   const char* text;
   std::int16_t value;
 };
+
+// Shown by its text, control characters escaped, in test listings.
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << ::testing::PrintToString(std::string(c.text)); }
 
 class TextValueTest : public ::testing::TestWithParam<ValueCase> {};
 

@@ -2,6 +2,8 @@
 // solver's ways, played back by the real program.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -95,6 +97,9 @@ struct Damage {
   std::string bytes;
   std::vector<Expected> problems;
 };
+
+// Named by its case in test listings.
+void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 
 std::vector<Damage> damages() {
   return {

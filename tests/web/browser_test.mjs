@@ -192,7 +192,7 @@ describe('the page in Chromium', () => {
     const page = await browser.newPage();
     await page.goto(`${url}?script=${encodeURIComponent('@1 key enter\n@0 key enter\n')}`);
     await until(() => page.isVisible('#report'), 'the report');
-    assert.match(await page.textContent('#report'), /^script:2: .*'@0'/);
+    assert.match(await page.textContent('#report'), /^script:2: read '@0' out of range/);
     await page.close();
   });
 

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "backends/sdl/host_keys.h"
+#include "backends/sdl/lost_display.h"
 #include "backends/sdl/note.h"
 #include "backends/sdl/replay.h"
 #include "backends/sdl/window_picture.h"
@@ -220,6 +221,7 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options), 
   window_.reset(SDL_CreateWindow("kelpo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opened_width_,
                                  opened_height_, flags));
   if (!window_) fail("SDL_CreateWindow");
+  report_a_lost_display();
   SDL_SetWindowMinimumSize(window_.get(), shape_width, shape_height);
 
   prefer_window_pixels();
