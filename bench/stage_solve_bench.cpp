@@ -9,7 +9,7 @@ namespace {
 
 using namespace kelpo::stage_tools;
 
-void SolveShippedStages(benchmark::State& state) {
+void BM_SolveShippedStages(benchmark::State& state) {
   int stages = 0;
   for (auto _ : state) {
     PlayRig rig;
@@ -28,7 +28,7 @@ void SolveShippedStages(benchmark::State& state) {
   }
   state.counters["stages"] = stages;
 }
-BENCHMARK(SolveShippedStages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveShippedStages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
