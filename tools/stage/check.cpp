@@ -53,7 +53,12 @@ bool starts_with_number(const std::string& line) {
   return i < line.size() && line[i] >= '0' && line[i] <= '9';
 }
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
 
 class Checker {
  public:

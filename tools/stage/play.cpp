@@ -39,9 +39,13 @@ std::string pass_text(const Pass& pass) {
   }
   std::string text = "up";
   if (pass.steer_rise == 0) return text;
-  text += "+" + key_word(pass.steer);
+  text += '+';
+  text += key_word(pass.steer);
   if (pass.steer_rise > 1) text += std::to_string(pass.steer_rise);
-  for (const char k : pass.more) text += "+" + key_word(k);
+  for (const char k : pass.more) {
+    text += '+';
+    text += key_word(k);
+  }
   return text;
 }
 
