@@ -98,15 +98,16 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
   bool all = true;
   for (int number = first; next_stage(rig); ++number) {
     const HeroSpot start = spot_of(rig.hero);
-    const auto way = solve_stage(rig, start);
+    std::size_t places = 0;
+    const auto way = solve_stage(rig, start, &places);
     if (way) {
       print_way(number, *way);
       ways.push_back(way->passes);
       place(rig.hero, way->spots.back());
     } else {
-      std::cout << "stage " << number
-                << ": cannot be finished: no walk, wait or jump (steered at any rise, up to three steering keys a "
-                   "jump) reaches the right-hand edge\n";
+      std::cout << "stage " << number << ": cannot be finished: of the " << places
+                << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
+                   "keys a jump), none is at the right-hand edge\n";
       all = false;
       place(rig.hero, start);
     }

@@ -308,8 +308,10 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
       if (row.size() < grid_line_length) {
         const std::size_t columns = row.empty() ? 0 : row.size() - 1;
         check.add(line_of(grid_first + r), stage, false,
-                  where + " is " + std::to_string(row.size()) + " characters long, not 17: columns " +
-                      std::to_string(columns + 1) + " to 16 are read as empty");
+                  where + " is " + std::to_string(row.size()) + " characters long, not 17: " +
+                      (columns + 1 == stage_columns ? std::string("column 16 is")
+                                                    : "columns " + std::to_string(columns + 1) + " to 16 are") +
+                      " read as empty");
         continue;
       }
       for (std::size_t k = 1; k < grid_line_length; ++k) {

@@ -98,7 +98,7 @@ int difficulty(const Pass& pass, const HeroSpot& from) {
   return level;
 }
 
-std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level) {
+std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level, std::size_t& places) {
   struct Step {
     int cost = 0;
     std::uint64_t from = 0;
@@ -144,15 +144,18 @@ std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level) 
       frontier.push({next_cost, next_key});
     }
   }
+  places = best.size();
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start) {
+std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start, std::size_t* places_searched) {
+  std::size_t places = 0;
   for (int level = 0; level < technique_count + 1; ++level) {
-    if (auto way = solve_within(rig, start, level)) return way;
+    if (auto way = solve_within(rig, start, level, places)) return way;
   }
+  if (places_searched != nullptr) *places_searched = places;
   return std::nullopt;
 }
 

@@ -48,10 +48,12 @@ struct Way {
 // rise, with up to two more steering keys.
 const std::vector<Pass>& solver_passes();
 
-// The way with the fewest keys, then the fewest passes, from start to the
-// right-hand edge in the stage rig.stage holds; none when there is none
-// within the solver's passes.
-std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start);
+// The way through the stage rig.stage holds, from start to the right-hand
+// edge, that needs the easiest techniques (in the order walk, hop, steer at
+// rise 1, 2, 3, straddle, several steering keys), and among those the fewest
+// keys, then the fewest passes. None when every place the hero can reach
+// with the solver's passes was tried; places_searched then says how many.
+std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start, std::size_t* places_searched = nullptr);
 
 // The techniques a sequence of passes uses, played from start.
 unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start);
