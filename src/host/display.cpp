@@ -16,13 +16,17 @@ bool set(const char* name) {
 
 }  // namespace
 
-std::optional<std::string> missing_display() {
-  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return std::nullopt;
+bool wayland_available() {
+  if (set("WAYLAND_DISPLAY")) return true;
   // Wayland's default socket answers even without WAYLAND_DISPLAY.
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", error)) return std::nullopt;
-  }
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return runtime != nullptr && *runtime != '\0' &&
+         std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", error);
+}
+
+std::optional<std::string> missing_display() {
+  if (set("SDL_VIDEODRIVER") || set("DISPLAY") || wayland_available()) return std::nullopt;
   return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
 }
 

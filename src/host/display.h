@@ -10,6 +10,9 @@ namespace kelpo {
 // one may. A video driver named in SDL_VIDEODRIVER is taken at its word.
 std::optional<std::string> missing_display();
 
+// A Wayland compositor to talk to (WAYLAND_DISPLAY, or its default socket).
+bool wayland_available();
+
 // The line kelpo stops with when there is no display.
 std::string no_display_message(const std::string& why);
 

@@ -11,18 +11,24 @@ namespace {
 
 std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
+class NoDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
   Scratch scratch;
-  // A runtime folder without a Wayland socket, and no X display.
+  // A runtime folder without a Wayland socket, and no X display (or one that does not answer).
   const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=" +
-                          shell_quoted(scratch.path.string());
-  const Outcome run = run_kelpo_raw(scratch, {"--data", run_dir().string()}, env);
+                          shell_quoted(scratch.path.string()) + " " + GetParam();
+  const Outcome run = run_kelpo_raw(scratch, {"--data", run_dir().string(), "--config",
+                                              (scratch.path / "kelpo.cfg").string()}, env);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(lines(run.err), 1U) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values("", "DISPLAY=:4711"),
+                         [](const auto& info) { return info.index == 0 ? "none" : "not_answering"; });
 
 TEST(NoDisplay, HeadlessNeedsNone) {
   Scratch scratch;

@@ -25,6 +25,7 @@
 #include "backends/sdl/note.h"
 #include "backends/sdl/replay.h"
 #include "backends/sdl/window_picture.h"
+#include "host/display.h"
 #include "host/screenshot.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -60,11 +61,20 @@ using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
 // SDL itself: up for as long as the backend lives, down after its window.
 struct SdlLibrary {
   SdlLibrary() {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    const bool asked = named != nullptr && *named != '\0';
+    auto start = [asked](Uint32 systems) {
+      // SDL_Quit forgets the hints: every try sets them again.
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+      // Without Wayland, X11 is the display: when it fails there is nothing
+      // else to try, and trying Wayland only adds its own complaint.
+      if (!asked && !wayland_available()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      return SDL_Init(systems) == 0;
+    };
+    if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER)) {
       // A machine without joystick support still gets its window.
       SDL_Quit();
-      if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         std::string error = SDL_GetError();
         SDL_Quit();
         throw NoDisplay(error);
@@ -72,8 +82,7 @@ struct SdlLibrary {
     }
     // SDL falls back on drivers that show nothing; only a test asks for them.
     const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if ((driver == "dummy" || driver == "offscreen") && (asked == nullptr || *asked == '\0')) {
+    if ((driver == "dummy" || driver == "offscreen") && !asked) {
       SDL_Quit();
       throw NoDisplay("only SDL's invisible " + driver + " driver is available");
     }
