@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -71,14 +72,15 @@ struct SdlLibrary {
       if (!asked && !wayland_available()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
       return SDL_Init(systems) == 0;
     };
-    if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER)) {
-      // A machine without joystick support still gets its window.
+    // The game reads keys, never composed text: Xlib need not parse the
+    // locale's compose table, a good part of opening the display.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // Gamepads come after the first picture (present_if_due): the window
+    // first, and a machine without joystick support still gets it.
+    if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+      std::string error = SDL_GetError();
       SDL_Quit();
-      if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-        std::string error = SDL_GetError();
-        SDL_Quit();
-        throw NoDisplay(error);
-      }
+      throw NoDisplay(error);
     }
     // SDL falls back on drivers that show nothing; only a test asks for them.
     const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
@@ -190,6 +192,7 @@ class WindowBackend final : public Backend {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   WindowPtr window_;
   WindowPicture picture_;
+  bool gamepads_started_ = false;
   std::int64_t present_period_ns_ = ns_per_second / default_refresh_hz;
   std::int64_t next_present_ns_ = 0;
   bool must_present_ = true;  // the window needs drawing whatever the picture
@@ -449,6 +452,11 @@ void WindowBackend::present_if_due(Platform& pc) {
   next_present_ns_ = now + present_period_ns_;
   picture_.present(window_.get(), pc, options_.scaling, note_, now, must_present_);
   must_present_ = false;
+  if (!gamepads_started_) {
+    // Pads already plugged in arrive as device-added events.
+    gamepads_started_ = true;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
 }
 
 void WindowBackend::read_refresh_rate() {
