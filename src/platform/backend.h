@@ -11,7 +11,7 @@ namespace kelpo {
 struct Platform;
 
 enum class IdleReason {
-  Keyboard,  // an idle poll of the keyboard (no key, no tick since the last empty read)
+  Keyboard,  // a loop of empty keyboard reads within one tick, or a blocking read, resting
   Tick,      // wait_ticks waiting for the counter
   Frame,     // waiting for the next VGA frame
 };
