@@ -30,8 +30,9 @@ export SDL_AUDIODRIVER=dummy
 # A player's settings and screenshots stay out of the test, and the test's out of theirs.
 export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
 export SDL_VIDEODRIVER=x11
-# The sanitizer build: system libraries keep memory until exit.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# The sanitizer build checks for leaks here too; the system libraries' own
+# (D-Bus keeps memory until exit) are suppressed by name, nothing else.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 fail() {
   echo "FAIL: $*"
