@@ -1,4 +1,5 @@
 // The headless run's script: "WHEN WHAT" lines, # comments.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -114,11 +115,16 @@ std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
     const int error = errno;
     throw ScriptError("cannot read script '" + name + "': " + system_message(error));
   }
-  // Read one byte more than a script may hold, so that /dev/zero is refused too.
-  std::string text(max_script_bytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // Read in pieces, no further than one byte past what a script may hold,
+  // so that /dev/zero is refused too and a short script costs only its size.
+  std::string text;
+  std::array<char, 1 << 16> piece{};
+  while (text.size() <= max_script_bytes) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) throw ScriptError("cannot read script '" + name + "'");
-  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > max_script_bytes) {
     throw ScriptError("script '" + name + "' is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }
