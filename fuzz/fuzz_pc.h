@@ -14,10 +14,22 @@
 namespace kelpo::fuzz {
 
 struct FuzzPc {
-  FuzzPc() : backend(HeadlessOptions{}), pc(backend) { pc.files.memory_only = true; }
+  FuzzPc() : backend(HeadlessOptions{}), pc(backend) {
+    pc.files.memory_only = true;
+    set_screen_mode(pc, ScreenMode::Graphics320x200);
+  }
   HeadlessBackend backend;
   Platform pc;
 };
+
+// One PC for the whole fuzzing run (building one is most of an input's
+// cost): each input starts with no file open and none held.
+inline Platform& fresh_pc() {
+  static FuzzPc* const shared = new FuzzPc;
+  shared->pc.files.open.clear();
+  shared->pc.files.in_memory.clear();
+  return shared->pc;
+}
 
 inline std::vector<std::uint8_t> bytes_of(const std::uint8_t* data, std::size_t size) {
   return std::vector<std::uint8_t>(data, data + size);

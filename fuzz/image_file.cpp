@@ -5,14 +5,13 @@
 using namespace kelpo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzPc f;
-  add_memory_file(f.pc.files, "tiles\\olim.bsv", fuzz::bytes_of(data, size));
-  set_screen_mode(f.pc, ScreenMode::Graphics320x200);
+  Platform& pc = fuzz::fresh_pc();
+  add_memory_file(pc.files, "tiles\\olim.bsv", fuzz::bytes_of(data, size));
   Image image{400, "hero_stand_right"};
   try {
-    load_image_file(f.pc, "tiles\\olim.bsv", image);
-    put_image(f.pc, 300, 180, image, DrawMode::Copy);
-    put_image(f.pc, 0, 0, image, DrawMode::Xor);
+    load_image_file(pc, "tiles\\olim.bsv", image);
+    put_image(pc, 300, 180, image, DrawMode::Copy);
+    put_image(pc, 0, 0, image, DrawMode::Xor);
   } catch (const GameError&) {
   }
   return 0;

@@ -22,27 +22,27 @@ constexpr Place places[24] = {{45, 90},  {100, 85}, {30, 0},   {120, 102}, {110,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::FuzzPc f;
+  Platform& pc = fuzz::fresh_pc();
   const auto files = fuzz::split(data, size, "\n--next file--\n");
   const auto& roles = sprite_roles();
   for (std::size_t i = 0; i < roles.size() && i < files.size(); ++i) {
-    add_memory_file(f.pc.files, std::string("tiles\\") + roles[i].file, files[i]);
+    add_memory_file(pc.files, std::string("tiles\\") + roles[i].file, files[i]);
   }
-  set_screen_mode(f.pc, ScreenMode::Graphics320x200);
-  auto sprites = std::make_unique<SpriteSet>();
+  // The set lives on, as in the game: a short file leaves what was there.
+  static SpriteSet* const sprites = new SpriteSet;
   for (std::size_t i = 0; i < roles.size(); ++i) {
     try {
       Image& image = sprite_image(*sprites, roles[i]);
-      load_image_file(f.pc, std::string("tiles\\") + roles[i].file, image);
-      put_image(f.pc, places[i].x, places[i].y, image, DrawMode::Copy);
-      put_image(f.pc, places[i].x, places[i].y, image, DrawMode::Xor);
+      load_image_file(pc, std::string("tiles\\") + roles[i].file, image);
+      put_image(pc, places[i].x, places[i].y, image, DrawMode::Copy);
+      put_image(pc, places[i].x, places[i].y, image, DrawMode::Xor);
     } catch (const GameError&) {
     }
   }
   StageMap map;
   for (int cell = 1; cell <= stage_cells; ++cell) map[cell] = static_cast<TileCode>(cell % 10);
   try {
-    draw_stage(f.pc, map, *sprites);
+    draw_stage(pc, map, *sprites);
   } catch (const GameError&) {
   }
   return 0;
