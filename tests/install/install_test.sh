@@ -42,9 +42,10 @@ if command -v dpkg-deb >/dev/null 2>&1; then
     fail "cpack: $(cat "$work/cpack.log")"
   deb=$(ls "$work"/package/kelpo_*.deb 2>/dev/null | head -n 1)
   [ -n "$deb" ] || fail "no Debian package"
+  dpkg-deb -c "$deb" | awk '{print $6}' >"$work/package.txt"
   for file in ./usr/bin/kelpo ./usr/share/kelpo/ind/kelpo.stg ./usr/share/applications/kelpo.desktop \
               ./usr/share/man/man6/kelpo.6; do
-    dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "$file" || fail "not in the package: $file"
+    grep -qx "$file" "$work/package.txt" || fail "not in the package: $file"
   done
 fi
 echo "installed and played to the victory"

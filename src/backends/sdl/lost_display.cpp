@@ -25,13 +25,28 @@ int on_lost_x_display(Display* display) {
   std::_Exit(1);
 }
 
+XErrorHandler xlib_error_handler = nullptr;
+
+// SDL wakes a waiting event loop by sending its window an event from a
+// second connection; one that arrives as the window closes finds it gone.
+// That is no fault of the program's: only this error is let pass.
+int on_x_error(Display* display, XErrorEvent* error) {
+  constexpr unsigned char send_event_request = 25;  // X_SendEvent
+  if (error->error_code == BadWindow && error->request_code == send_event_request) return 0;
+  return xlib_error_handler != nullptr ? xlib_error_handler(display, error) : 0;
+}
+
 }  // namespace
 #endif
 
 void report_a_lost_display() {
 #ifdef KELPO_HAVE_X11
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(on_lost_x_display);
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    XSetIOErrorHandler(on_lost_x_display);
+    XErrorHandler before = XSetErrorHandler(on_x_error);
+    if (before != on_x_error) xlib_error_handler = before;
+  }
 #endif
 }
 
