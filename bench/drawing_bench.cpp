@@ -76,7 +76,8 @@ void BM_FadeStep(benchmark::State& state) {
 BENCHMARK(BM_FadeStep);
 
 // The window's present: the screen through the DAC into a 4:3 picture of
-// the given size (the whole multiples 960x720, 1440x1080, and a fit between).
+// the given size (the whole multiples 960x720 and 2880x2160, a 4K screen
+// shown sharp; 1440x1080 and 1000x750, smooth fits).
 void present_conversion(benchmark::State& state, ScreenMode mode) {
   Pc machine;
   set_screen_mode(machine.pc, mode);
@@ -104,7 +105,7 @@ void present_conversion(benchmark::State& state, ScreenMode mode) {
 }
 void BM_PresentGraphics(benchmark::State& state) { present_conversion(state, ScreenMode::Graphics320x200); }
 void BM_PresentText(benchmark::State& state) { present_conversion(state, ScreenMode::Text80x25); }
-BENCHMARK(BM_PresentGraphics)->ArgNames({"w", "h"})->Args({960, 720})->Args({1440, 1080})->Args({1000, 750});
+BENCHMARK(BM_PresentGraphics)->ArgNames({"w", "h"})->Args({960, 720})->Args({1440, 1080})->Args({1000, 750})->Args({2880, 2160});
 BENCHMARK(BM_PresentText)->ArgNames({"w", "h"})->Args({960, 720})->Args({1440, 1080})->Args({1000, 750});
 
 // The look that decides whether a frame is presented at all: a fade step of
