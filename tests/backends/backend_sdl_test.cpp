@@ -406,5 +406,26 @@ TEST_F(Replaying, TheRecordingTypesAndThePlayersKeysAreIgnoredTillEscStopsIt) {
   EXPECT_THROW(backend->pump(*pc), ProgramEnd);
 }
 
+class ReplayingIdle : public WindowBackendTest {
+ protected:
+  WindowOptions window_options() override {
+    WindowOptions options;
+    std::istringstream script("@9 key x\n");
+    options.replay = parse_script(script, "replay");
+    return options;
+  }
+};
+
+TEST_F(ReplayingIdle, AKeyForTheNextReadEndsTheLoopsRestAtOnce) {
+  // Reads 1 to 3 return at once, 4 rests till the next tick; 5 to 7 return
+  // at once, 8 would rest a whole tick, but read 9 brings the recording's key.
+  for (int read = 1; read <= 4; ++read) EXPECT_EQ(read_key(*pc), "");
+  const std::int64_t after_the_tick = backend->now_ns();
+  while (read_key(*pc).empty()) {
+  }
+  EXPECT_EQ(pc->keyboard_reads, 9U);
+  EXPECT_LT(backend->now_ns() - after_the_tick, 20'000'000);
+}
+
 }  // namespace
 }  // namespace kelpo

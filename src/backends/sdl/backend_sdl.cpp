@@ -293,12 +293,20 @@ void WindowBackend::pump(Platform& pc) {
   present_if_due(pc);
 }
 
-void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
+void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   // Whatever the wait is for, a host event ends it early, and so does the
   // present that a changed screen is due for.
   const std::int64_t now = now_ns();
   std::int64_t until = deadline_ns;
   if (present_pending(pc)) until = std::min(until, next_present_ns_);
+  if (replay_.playing()) {
+    // A replay's keys are host input too: its next key for the next read
+    // arrives now, its next timed line when due (as in the headless run).
+    if (reason == IdleReason::Keyboard && !pc.in_blocking_read && replay_.acts_at_read(pc.keyboard_reads + 1)) {
+      until = now;
+    }
+    if (const std::int64_t timed = replay_.next_timed_ns(); timed >= 0) until = std::min(until, timed);
+  }
   if (until > now) wait_for_event(pc, until - now);
   pump(pc);
 }

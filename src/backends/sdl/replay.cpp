@@ -8,16 +8,15 @@
 namespace kelpo {
 
 ReplayFeed::ReplayFeed(std::vector<ScriptEvent> events) : events_(std::move(events)) {
-  done_.assign(events_.size(), false);
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    if (!events_[i].at_read) timed_.push_back(i);
-  }
+  for (std::size_t i = 0; i < events_.size(); ++i) (events_[i].at_read ? at_read_ : timed_).push_back(i);
+  // Lines sharing a time or a read act in file order.
   std::stable_sort(timed_.begin(), timed_.end(),
                    [this](std::size_t a, std::size_t b) { return events_[a].tick < events_[b].tick; });
+  std::stable_sort(at_read_.begin(), at_read_.end(),
+                   [this](std::size_t a, std::size_t b) { return events_[a].read < events_[b].read; });
 }
 
 void ReplayFeed::apply(Platform& pc, std::size_t index) {
-  done_[index] = true;
   ++applied_;
   const ScriptEvent& event = events_[index];
   switch (event.kind) {
@@ -32,9 +31,22 @@ void ReplayFeed::apply(Platform& pc, std::size_t index) {
 }
 
 void ReplayFeed::keyboard_read(Platform& pc, std::uint64_t n) {
-  for (std::size_t i = 0; i < events_.size(); ++i) {
-    if (!done_[i] && events_[i].at_read && events_[i].read == n) apply(pc, i);
+  // Reads only count up: a line for an earlier read can no longer act.
+  while (next_at_read_ < at_read_.size() && events_[at_read_[next_at_read_]].read < n) {
+    ++next_at_read_;
+    ++applied_;
   }
+  while (next_at_read_ < at_read_.size() && events_[at_read_[next_at_read_]].read == n) {
+    apply(pc, at_read_[next_at_read_++]);
+  }
+}
+
+bool ReplayFeed::acts_at_read(std::uint64_t n) const {
+  return next_at_read_ < at_read_.size() && events_[at_read_[next_at_read_]].read == n;
+}
+
+std::int64_t ReplayFeed::next_timed_ns() const {
+  return next_timed_ < timed_.size() ? tick_time_ns(events_[timed_[next_timed_]].tick) : -1;
 }
 
 void ReplayFeed::due(Platform& pc, std::int64_t now_ns) {
