@@ -25,18 +25,31 @@ bool fits_16_bits(double value) { return value >= -32768.0 && value <= 32767.0; 
 void search_start_line(Platform& pc, Stage& stage, std::string_view key) {
   while (!begins_with_key(stage.stage_line, key)) {
     stage.stage_line = read_line(pc, stage_file_number);
-    if (end_of_file(pc, stage_file_number)) throw GameError("Input past end of file", stage_file_name(pc));
+    if (end_of_file(pc, stage_file_number)) {
+      throw GameError("Input past end of file", stage_file_name(pc),
+                      "the file ends while the " + std::string(key) + " line is looked for");
+    }
   }
+}
+
+// A line as an error report quotes it: its start, when it is long.
+std::string shown(const std::string& line) {
+  constexpr std::size_t most = 40;
+  return "'" + (line.size() <= most ? line : line.substr(0, most) + "...") + "'";
 }
 
 // The number from character 8 on. A line of the key alone would take that
 // text with a negative length, which BASIC refused.
 std::int16_t start_value(const Platform& pc, const std::string& line) {
-  if (line.size() < start_number_position - 1) throw GameError("Illegal function call", stage_file_name(pc));
+  if (line.size() < start_number_position - 1) {
+    throw GameError("Illegal function call", stage_file_name(pc), "the start line " + shown(line) + " has no number");
+  }
   const std::string_view rest =
       line.size() < start_number_position ? std::string_view() : std::string_view(line).substr(start_number_position - 1);
   const double value = rounded_value(rest);
-  if (!fits_16_bits(value)) throw GameError("Overflow", stage_file_name(pc));
+  if (!fits_16_bits(value)) {
+    throw GameError("Overflow", stage_file_name(pc), "the start line " + shown(line) + " is outside -32768 to 32767");
+  }
   return static_cast<std::int16_t>(value);
 }
 

@@ -199,6 +199,7 @@ struct FailureCase {
   const char* name;
   std::vector<std::string> lines;
   const char* message;
+  const char* detail = "";  // what the reports add about the fault
 };
 
 // Named by its case in test listings.
@@ -215,6 +216,7 @@ TEST_P(StageFileFailureTest, StopsWithAnErrorNamingTheStageFile) {
   } catch (const GameError& e) {
     EXPECT_EQ(e.message, GetParam().message);
     EXPECT_EQ(e.file, stage_name);
+    EXPECT_EQ(e.detail, GetParam().detail);
   } catch (const ProgramEnd&) {
     FAIL() << "ended the program as a normal quit";
   }
@@ -230,19 +232,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StageFileFailureTest,
     ::testing::Values(
         FailureCase{"NoHeader", {"no header", "[ STG 1]"}, "Input past end of file"},
-        FailureCase{"EndInStartXSearch", {"NSTG 1", "[ STG 1]", "KELPOY=0", "no start x"}, "Input past end of file"},
-        FailureCase{"EndRightAfterStartX", {"NSTG 1", "[ STG 1]", "KELPOX=0"}, "Input past end of file"},
-        FailureCase{"EndInStartYSearch", {"NSTG 1", "[ STG 1]", "KELPOX=0", "no start y"}, "Input past end of file"},
+        FailureCase{"EndInStartXSearch", {"NSTG 1", "[ STG 1]", "KELPOY=0", "no start x"}, "Input past end of file",
+                    "the file ends while the KELPOX line is looked for"},
+        FailureCase{"EndRightAfterStartX", {"NSTG 1", "[ STG 1]", "KELPOX=0"}, "Input past end of file",
+                    "the file ends while the KELPOX line is looked for"},  // the last line is never looked at
+        FailureCase{"EndInStartYSearch", {"NSTG 1", "[ STG 1]", "KELPOX=0", "no start y"}, "Input past end of file",
+                    "the file ends while the KELPOY line is looked for"},
         FailureCase{"GridCutShort", concat({{"NSTG 1", "[ STG 1]", "KELPOX=0", "KELPOY=0"}, rows_only(6)}),
                     "Input past end of file"},
         FailureCase{"NoEndLine", concat({{"NSTG 1"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid())}),
                     "Input past end of file"},
         FailureCase{"StartXKeyAlone", concat({{"NSTG 1"}, stage_lines("1", "KELPOX", "KELPOY=0", grid()), {"end"}}),
-                    "Illegal function call"},
+                    "Illegal function call", "the start line 'KELPOX' has no number"},
         FailureCase{"StartYKeyAlone", concat({{"NSTG 1"}, stage_lines("1", "KELPOX=0", "KELPOY", grid()), {"end"}}),
-                    "Illegal function call"},
+                    "Illegal function call", "the start line 'KELPOY' has no number"},
         FailureCase{"StartOutOf16Bits",
-                    concat({{"NSTG 1"}, stage_lines("1", "KELPOX=32767.5", "KELPOY=0", grid()), {"end"}}), "Overflow"}),
+                    concat({{"NSTG 1"}, stage_lines("1", "KELPOX=32767.5", "KELPOY=0", grid()), {"end"}}), "Overflow",
+                    "the start line 'KELPOX=32767.5' is outside -32768 to 32767"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ValueCase {
