@@ -221,26 +221,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
-      // Where in the stage file, what failed, where the file was looked for:
-      // one line, one pair of brackets.
-      std::string why;
-      const auto add_why = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
-      if (error.stage != 0) {
-        add_why("stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
-                " of the stage file");
-      }
-      if (!error.detail.empty()) add_why(error.detail);
-      if (error.message == "File not found" || error.message == "Path not found") {
-        add_why("looked for in " + std::filesystem::absolute(pc->files.root).lexically_normal().string());
-      }
-      std::cerr << "kelpo: " << error.message;
-      if (!error.file.empty()) {
-        std::cerr << ": " << error.file;
-      }
-      if (!why.empty()) {
-        std::cerr << " (" << why << ")";
-      }
-      std::cerr << '\n';
+      std::cerr << "kelpo: " << error_summary(*pc, error) << '\n';
       try {
         backend.error_pause(*pc);
       } catch (const ProgramEnd&) {

@@ -39,6 +39,23 @@ void report_error(Platform& pc, const GameError& error) {
   show_error_report(pc, error);
 }
 
+std::string error_summary(const Platform& pc, const GameError& error) {
+  std::string why;
+  const auto add_why = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+  if (error.stage != 0) {
+    add_why("stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
+            " of the stage file");
+  }
+  if (!error.detail.empty()) add_why(error.detail);
+  if (error.message == "File not found" || error.message == "Path not found") {
+    add_why("looked for in " + std::filesystem::absolute(pc.files.root).lexically_normal().string());
+  }
+  std::string line = error.message;
+  if (!error.file.empty()) line += ": " + error.file;
+  if (!why.empty()) line += " (" + why + ")";
+  return line;
+}
+
 void show_error_report(Platform& pc, const GameError& error) {
   const std::string what = error.message;
   const std::string where = error.file.empty() ? std::string() : error.file;

@@ -168,6 +168,9 @@ inline bool tracing(const Platform& pc) { return pc.trace_out != nullptr; }
 void show_error_report(Platform& pc, const GameError& error);
 // What every backend's run does with an error: its trace line, then the report on screen.
 void report_error(Platform& pc, const GameError& error);
+// The error as one line for standard error: what, in which file, and why
+// (the stage and line, what failed, the folder a missing file was looked for in).
+std::string error_summary(const Platform& pc, const GameError& error);
 
 // ---- Emulated hardware, for backends and tests --------------------------
 // The VGA's power-on colours of a mode, as the BIOS loads them.

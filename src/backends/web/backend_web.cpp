@@ -186,7 +186,7 @@ void WebBackend::error_pause(Platform& pc) {
 }
 
 void WebBackend::request_frame(const Platform& pc) {
-  if (frame_requested_ || shows(shown_, pc)) return;
+  if (frame_requested_ || !shows_new_picture(pc)) return;
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
@@ -200,7 +200,7 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 }
 
 void WebBackend::present_now(const Platform& pc) {
-  if (shows(shown_, pc)) return;
+  if (!shows_new_picture(pc)) return;
   const RgbPicture picture = render_screen(pc);
   rgba_.resize(picture.pixels.size());
   // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
@@ -208,7 +208,12 @@ void WebBackend::present_now(const Platform& pc) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
   });
   show_picture(rgba_.data(), picture.width, picture.height);
-  remember(shown_, pc);
+  remember_picture(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+}
+
+// Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.
+bool WebBackend::shows_new_picture(const Platform& pc) {
+  return picture_differs(presented_, index_picture(pc, text_), shown_colours(pc.dac));
 }
 
 }  // namespace kelpo

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backends/headless/backend_headless.h"
-#include "backends/shown_picture.h"
+#include "platform/shown_picture.h"
 #include "platform/backend.h"
 
 namespace kelpo {
@@ -49,6 +49,7 @@ class WebBackend final : public Backend {
  private:
   void apply(Platform& pc, const ScriptEvent& event);
   void request_frame(const Platform& pc);
+  bool shows_new_picture(const Platform& pc);
   static int on_frame(double time, void* self);
   std::int64_t next_timed_ns() const;
 
@@ -62,7 +63,8 @@ class WebBackend final : public Backend {
   const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
   bool frame_requested_ = false;
   long frame_id_ = 0;
-  ShownPicture shown_;
+  PresentedPicture presented_;  // what the canvas shows
+  TextPixels text_;
   std::vector<std::uint32_t> rgba_;
 };
 

@@ -56,11 +56,7 @@ int play(WebBackend& backend) {
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
-      std::string text = error.what();
-      if (error.stage != 0) {
-        text += " (stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
-                " of the stage file)";
-      }
+      const std::string text = error_summary(*pc, error);
       std::cerr << "kelpo: " << text << '\n';
       page_error(text.c_str());
       backend.error_pause(*pc);
