@@ -182,16 +182,6 @@ Options parse_options(const std::vector<std::string_view>& args) {
   return options;
 }
 
-std::string read_script_text(const std::string& file, const char* what) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw UsageError("cannot read " + std::string(what) + " '" + file + "'");
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // With a settings file, a script's keys stand for the host's keys: its key map turns them into PC keys.
 void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings) {
   for (ScriptEvent& event : script) {
@@ -326,7 +316,7 @@ int run(Options options) {
       remember_window(settings_file, fullscreen, resized, std::cerr);
     };
     if (options.replay) {
-      const std::string text = read_script_text(*options.replay, "recording");
+      const std::string text = load_script_text(*options.replay);
       std::istringstream in(text);
       window.replay = parse_script(in, *options.replay);
       std::cerr << replay_warning(recording_origin(text), kelpo_version(), data_digest(*options.data));

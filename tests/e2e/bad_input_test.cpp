@@ -87,7 +87,9 @@ TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
   fs::create_directories(scratch.path / "folder");
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(in_scratch(arg, scratch));
-  const Outcome run = run_kelpo_raw(scratch, args);
+  // The window's lines get past the display check and keep out of the player's settings.
+  const std::string env = "SDL_VIDEODRIVER=dummy XDG_CONFIG_HOME=" + shell_quoted(scratch.path.string());
+  const Outcome run = run_kelpo_raw(scratch, args, env);
   EXPECT_EQ(run.status, 2);
   expect_one_line(run, in_scratch(GetParam().says, scratch));
   EXPECT_EQ(run.out, "");
@@ -112,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"script_without_end", {"--headless", "--script", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
         BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
                 "cannot read script '{dir}/none.txt': No such file or directory"},
+        BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
+        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
         BadLine{"trace_in_a_missing_directory", {"--headless", "--trace", "{dir}/none/trace.txt"},
                 "cannot write trace '{dir}/none/trace.txt'"},
         BadLine{"record_into_a_directory", {"--headless", "--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),

@@ -38,7 +38,9 @@ inline constexpr std::size_t max_shot_name = 255;        // the longest file nam
 
 // Events in file order. Throws ScriptError naming the line.
 std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);
-// The script file: not a directory, at most max_script_bytes. Throws ScriptError.
+// The script file's text: not a directory, at most max_script_bytes. Throws ScriptError.
+std::string load_script_text(const std::filesystem::path& file);
+// The same, parsed.
 std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
 // The shots directory exists and takes every shot of the script. Throws ScriptError.
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,

@@ -106,7 +106,7 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
   return events;
 }
 
-std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
+std::string load_script_text(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) throw ScriptError("script '" + name + "' is a directory");
@@ -128,8 +128,12 @@ std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
   if (text.size() > max_script_bytes) {
     throw ScriptError("script '" + name + "' is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }
-  std::istringstream lines(text);
-  return parse_script(lines, name);
+  return text;
+}
+
+std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
+  std::istringstream lines(load_script_text(file));
+  return parse_script(lines, file.string());
 }
 
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
