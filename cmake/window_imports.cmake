@@ -2,7 +2,7 @@
 # takes from kelpo, which links that runtime statically. Writes a linker
 # script that pulls them out of the static archives (EXTERN) and the list
 # kelpo exports them with (--dynamic-list).
-#   -DNM=... -DMODULE=kelpo-window.so -DARCHIVES=a;b -DSCRIPT=out.ld -DLIST=out.list
+#   -DNM=... -DMODULE=kelpo-window.so -DARCHIVES=libstdc++.a -DSCRIPT=out.ld -DLIST=out.list
 execute_process(COMMAND ${NM} -D --undefined-only --format=posix ${MODULE}
   OUTPUT_VARIABLE undefined COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${NM} -g --defined-only --format=posix ${ARCHIVES}
