@@ -1,7 +1,8 @@
-// The 256-colour picture: colours first, then every pixel on its own,
-// bottom row first, read in chunks of whole rows.
+// The 256-colour picture: colours first, then its pixels, bottom row
+// first, read in chunks of whole rows.
 #include "gfx/picture_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,20 +57,29 @@ void draw_pixels(Platform& pc, int width, int height, int x0, int y0) {
     position += chunk_length;
     y -= rows_per_chunk;
   }
+  // Only the pixels that land on screen are drawn; the rest of each chunk
+  // is passed over, so a picture far wider or taller than the screen costs
+  // no more than the screen's worth of it.
+  const int first_x = std::max(0, -x0);
+  const int end_x = std::min(width, screen_width - x0);
+  const int first_y = std::max(0, -y0);
+  const int end_y = screen_height - y0;
+  std::vector<std::uint8_t> buffer;
   while (y >= 0) {
-    const std::vector<std::uint8_t> buffer = bytes_at(pc, position, static_cast<std::size_t>(chunk_length));
-    for (int r = 0; r < rows_per_chunk; ++r) {
-      const std::size_t row_start = static_cast<std::size_t>(r) * static_cast<std::size_t>(row_length);
-      for (int x = 0; x < width; ++x) {
-        if (x < screen_width - x0 && y < screen_height - y0) {
-          set_pixel(pc, x0 + x, y0 + y, buffer[row_start + static_cast<std::size_t>(x)]);
-        }
-      }
-      --y;
-      if (y < 0) {
-        break;
+    // The rows of this chunk, from r = 0 (picture row y) on, that land on screen.
+    const int rows = std::min(rows_per_chunk, y + 1);
+    const int first_r = std::max(0, y - end_y + 1);
+    const int end_r = std::min(rows, y - first_y + 1);
+    if (first_r < end_r && first_x < end_x) {
+      const std::int64_t from = static_cast<std::int64_t>(first_r) * row_length + first_x;
+      const std::int64_t to = static_cast<std::int64_t>(end_r - 1) * row_length + end_x;
+      read_bytes_at(pc, picture_file_number, position + from + 1, static_cast<std::size_t>(to - from), buffer);
+      for (int r = first_r; r < end_r; ++r) {
+        const std::uint8_t* row = buffer.data() + (static_cast<std::int64_t>(r) * row_length + first_x - from);
+        set_pixel_row(pc, x0 + first_x, y0 + y - r, row, end_x - first_x);
       }
     }
+    y -= rows;
     position += chunk_length;
   }
 }

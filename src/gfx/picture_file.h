@@ -1,4 +1,4 @@
-// The 256-colour picture file (8-bit uncompressed BMP), drawn pixel by pixel.
+// The 256-colour picture file (8-bit uncompressed BMP), drawn row by row from the bottom.
 #pragma once
 
 #include <cstdint>

@@ -99,6 +99,8 @@ void print_text(Platform& pc, std::string_view text, bool end_line);
 // Throws GameError("Illegal function call") unless the image lies wholly on screen.
 void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode);
 void set_pixel(Platform& pc, int x, int y, std::uint8_t colour);
+// count pixels from (x, y) rightward, as set_pixel would draw them one by one.
+void set_pixel_row(Platform& pc, int x, int y, const std::uint8_t* colours, int count);
 
 // ---- Keyboard ----------------------------------------------------------
 // Never waits. "" when nothing is pending, one character, or "\0" + scan code.

@@ -225,6 +225,14 @@ void set_pixel(Platform& pc, int x, int y, std::uint8_t colour) {
   pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)] = colour;
 }
 
+void set_pixel_row(Platform& pc, int x, int y, const std::uint8_t* colours, int count) {
+  if (y < 0 || y >= screen_height) return;
+  const int first = std::max(0, -x);
+  const int end = std::min(count, screen_width - x);
+  if (first >= end) return;
+  std::copy_n(colours + first, end - first, &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x + first)]);
+}
+
 void end_program(Platform& /*pc*/) {
   // main closes the files on the way out, whatever ended the run.
   throw ProgramEnd{0};

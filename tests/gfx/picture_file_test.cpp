@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The first two chunks lie wholly below the screen.
                       Layout{"Tall220x500", 220, 500, 50, 0}, Layout{"Tall220x500Lower", 220, 500, 0, 120},
                       Layout{"FullScreen", 320, 200, 0, 0}, Layout{"OffTheTopLeft", 40, 30, -10, -5},
+                      // Only a band in the middle of a chunk lands on screen, or nothing does.
+                      Layout{"TallFromAboveTheTop", 100, 700, -30, -400}, Layout{"RightOfTheScreen", 40, 30, 320, 0},
+                      Layout{"BelowTheScreen", 40, 30, 0, 200},
                       // Rows longer than a chunk: each read and drawn alone.
                       Layout{"RowLongerThanAChunk", 32767, 3, 50, 0},
                       Layout{"RowLongerThanAChunkPadded", 32765, 3, 50, 197}),

@@ -1,3 +1,6 @@
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "pc_fixture.h"
@@ -63,6 +66,22 @@ TEST(SetPixel, PointsOffScreenAreIgnored) {
   set_pixel(h.pc, 319, 199, 9);
   EXPECT_EQ(std::count(h.pc.framebuffer.begin(), h.pc.framebuffer.end(), 9), 1);
   EXPECT_EQ(h.pc.framebuffer.back(), 9);
+}
+
+TEST(SetPixelRow, DrawsWhatSetPixelDrawsOneByOne) {
+  std::vector<std::uint8_t> colours(400);
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint8_t>(1 + i % 250);
+  // Inside, clipped left, right or both, wholly off either side, rows off the screen, empty.
+  for (auto [x, y, count] : {std::tuple{10, 5, 30}, {-7, 0, 20}, {300, 199, 40}, {-20, 100, 400}, {-30, 50, 30},
+                             {320, 50, 5}, {0, -1, 10}, {0, 200, 10}, {5, 5, 0}}) {
+    HeadlessPc one_by_one;
+    HeadlessPc by_row;
+    set_screen_mode(one_by_one.pc, ScreenMode::Graphics320x200);
+    set_screen_mode(by_row.pc, ScreenMode::Graphics320x200);
+    for (int i = 0; i < count; ++i) set_pixel(one_by_one.pc, x + i, y, colours[static_cast<std::size_t>(i)]);
+    set_pixel_row(by_row.pc, x, y, colours.data(), count);
+    EXPECT_EQ(by_row.pc.framebuffer, one_by_one.pc.framebuffer) << "at (" << x << ", " << y << "), " << count;
+  }
 }
 
 TEST(Dac, WritesKeepSixBitsAndModesLoadTheirColours) {
