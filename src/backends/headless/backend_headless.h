@@ -46,6 +46,32 @@ std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
                  const std::string& script_name);
 
+// A script as two queues, each consumed from its front: the timed lines in
+// time order and the "@N" lines in read order (lines sharing a time or a
+// read in file order), so a read costs the same however long the script.
+class ScriptQueue {
+ public:
+  explicit ScriptQueue(const std::vector<ScriptEvent>& script);
+  // The next timed line due at now_ns, taken off its queue; null when none is.
+  const ScriptEvent* take_timed(std::int64_t now_ns);
+  // The next line for the n-th keyboard read, taken off its queue; lines for
+  // earlier reads are dropped, as reads only count up.
+  const ScriptEvent* take_at_read(std::uint64_t n);
+  // When the next timed line is due, if one is left.
+  std::optional<std::int64_t> next_timed_ns() const;
+  // The next "@N" line, if one is left.
+  const ScriptEvent* next_at_read() const;
+  bool timed_done() const { return next_timed_ == timed_.size(); }
+  bool done() const { return timed_done() && next_at_read_ == at_read_.size(); }
+
+ private:
+  const std::vector<ScriptEvent>* script_;
+  std::vector<std::size_t> timed_;
+  std::size_t next_timed_ = 0;
+  std::vector<std::size_t> at_read_;
+  std::size_t next_at_read_ = 0;
+};
+
 struct HeadlessOptions {
   std::vector<ScriptEvent> script;
   std::filesystem::path shots_dir = ".";
@@ -56,23 +82,19 @@ struct HeadlessOptions {
 class HeadlessBackend : public Backend {
  public:
   explicit HeadlessBackend(HeadlessOptions options);
+  HeadlessBackend(const HeadlessBackend&) = delete;  // the queue points into the script
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
   std::int64_t now_ns() override { return now_; }
   void pump(Platform& pc) override;
   void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
   void keyboard_read(Platform& pc, std::uint64_t n) override;
 
  private:
-  void apply(Platform& pc, std::size_t index);
-  bool script_done() const;
-  std::optional<std::int64_t> next_timed_ns() const;
+  void apply(Platform& pc, const ScriptEvent& event);
   void check_progress(const Platform& pc) const;
   HeadlessOptions options_;
   std::int64_t now_ = 0;
-  // The script as two queues, each consumed from its front.
-  std::vector<std::size_t> timed_;    // the timed lines in time order
-  std::size_t next_timed_ = 0;
-  std::vector<std::size_t> at_read_;  // the @N lines in read order
-  std::size_t next_at_read_ = 0;
+  ScriptQueue queue_{options_.script};
   static constexpr int idle_reads_to_end = 50;
   int idle_reads_ = 0;  // idle keyboard reads since the last other wait
 };

@@ -1,4 +1,5 @@
 // The headless run's script: "WHEN WHAT" lines, # comments.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "backends/headless/backend_headless.h"
+#include "platform/platform.h"
 
 namespace kelpo {
 
@@ -154,6 +156,34 @@ void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::
   if (any_shot && ::access(dir.c_str(), W_OK | X_OK) != 0) {
     throw ScriptError(where + " cannot be written: " + system_message(errno));
   }
+}
+
+ScriptQueue::ScriptQueue(const std::vector<ScriptEvent>& script) : script_(&script) {
+  for (std::size_t i = 0; i < script.size(); ++i) (script[i].at_read ? at_read_ : timed_).push_back(i);
+  std::stable_sort(timed_.begin(), timed_.end(),
+                   [&script](std::size_t a, std::size_t b) { return script[a].tick < script[b].tick; });
+  std::stable_sort(at_read_.begin(), at_read_.end(),
+                   [&script](std::size_t a, std::size_t b) { return script[a].read < script[b].read; });
+}
+
+std::optional<std::int64_t> ScriptQueue::next_timed_ns() const {
+  if (timed_done()) return std::nullopt;
+  return tick_time_ns((*script_)[timed_[next_timed_]].tick);
+}
+
+const ScriptEvent* ScriptQueue::take_timed(std::int64_t now_ns) {
+  if (timed_done() || *next_timed_ns() > now_ns) return nullptr;
+  return &(*script_)[timed_[next_timed_++]];
+}
+
+const ScriptEvent* ScriptQueue::next_at_read() const {
+  return next_at_read_ < at_read_.size() ? &(*script_)[at_read_[next_at_read_]] : nullptr;
+}
+
+const ScriptEvent* ScriptQueue::take_at_read(std::uint64_t n) {
+  while (next_at_read() != nullptr && next_at_read()->read < n) ++next_at_read_;
+  if (next_at_read() == nullptr || next_at_read()->read != n) return nullptr;
+  return &(*script_)[at_read_[next_at_read_++]];
 }
 
 }  // namespace kelpo

@@ -11,8 +11,10 @@ namespace kelpo {
 class ReplayFeed {
  public:
   explicit ReplayFeed(std::vector<ScriptEvent> events);
+  ReplayFeed(const ReplayFeed&) = delete;  // the queue points into the events
+  ReplayFeed& operator=(const ReplayFeed&) = delete;
   // Events are left to play.
-  bool playing() const { return applied_ < events_.size(); }
+  bool playing() const { return !queue_.done(); }
   // "@N" lines during the n-th keyboard read.
   void keyboard_read(Platform& pc, std::uint64_t n);
   // Timed lines that are due at now_ns.
@@ -23,14 +25,9 @@ class ReplayFeed {
   bool acts_at_read(std::uint64_t n) const;
 
  private:
-  void apply(Platform& pc, std::size_t index);
+  static void apply(Platform& pc, const ScriptEvent& event);
   std::vector<ScriptEvent> events_;
-  // Two queues, each consumed from its front: the lines in time order and in read order.
-  std::vector<std::size_t> timed_;
-  std::size_t next_timed_ = 0;
-  std::vector<std::size_t> at_read_;
-  std::size_t next_at_read_ = 0;
-  std::size_t applied_ = 0;
+  ScriptQueue queue_{events_};
 };
 
 }  // namespace kelpo

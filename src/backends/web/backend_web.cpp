@@ -79,16 +79,7 @@ EM_BOOL on_blur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* self)
 }  // namespace
 
 WebBackend::WebBackend(WebOptions options) : options_(std::move(options)), start_ms_(emscripten_get_now()) {
-  if (options_.script) {
-    const auto& script = *options_.script;
-    done_.assign(script.size(), false);
-    for (std::size_t i = 0; i < script.size(); ++i) {
-      if (!script[i].at_read) timed_.push_back(i);
-    }
-    // Timed lines act in time order; lines sharing a time act in file order.
-    std::stable_sort(timed_.begin(), timed_.end(),
-                     [&script](std::size_t a, std::size_t b) { return script[a].tick < script[b].tick; });
-  }
+  if (options_.script) queue_.emplace(*options_.script);
   emscripten_set_keydown_callback(screen_target, this, EM_FALSE, on_key);
   emscripten_set_keyup_callback(screen_target, this, EM_FALSE, on_key);
   emscripten_set_blur_callback(screen_target, this, EM_FALSE, on_blur);
@@ -133,25 +124,15 @@ void WebBackend::pump(Platform& pc) {
       release_key(pc, key);
     }
   }
-  if (options_.script) {
-    const auto& script = *options_.script;
-    while (next_timed_ < timed_.size() && tick_time_ns(script[timed_[next_timed_]].tick) <= now_ns()) {
-      done_[timed_[next_timed_]] = true;
-      apply(pc, script[timed_[next_timed_++]]);
-    }
+  if (queue_) {
+    while (const ScriptEvent* event = queue_->take_timed(now_ns())) apply(pc, *event);
   }
 }
 
 void WebBackend::keyboard_read(Platform& pc, std::uint64_t n) {
-  if (!options_.script) return;
+  if (!queue_) return;
   pump(pc);
-  const auto& script = *options_.script;
-  for (std::size_t i = 0; i < script.size(); ++i) {
-    if (!done_[i] && script[i].at_read && script[i].read == n) {
-      done_[i] = true;
-      apply(pc, script[i]);
-    }
-  }
+  while (const ScriptEvent* event = queue_->take_at_read(n)) apply(pc, *event);
 }
 
 void WebBackend::apply(Platform& pc, const ScriptEvent& event) {
@@ -167,8 +148,8 @@ void WebBackend::apply(Platform& pc, const ScriptEvent& event) {
 }
 
 std::int64_t WebBackend::next_timed_ns() const {
-  if (!options_.script || next_timed_ >= timed_.size()) return INT64_MAX;
-  return tick_time_ns((*options_.script)[timed_[next_timed_]].tick);
+  if (!queue_) return INT64_MAX;
+  return queue_->next_timed_ns().value_or(INT64_MAX);
 }
 
 // Presents need no wake-up here: the browser's frames draw while the program rests.

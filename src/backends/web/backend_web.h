@@ -57,9 +57,7 @@ class WebBackend final : public Backend {
   double start_ms_ = 0.0;
   std::deque<PageKey> page_keys_;   // arrived while the program rested
   std::map<std::string, Key> held_;
-  std::vector<bool> done_;             // script lines applied
-  std::vector<std::size_t> timed_;     // the timed lines in time order
-  std::size_t next_timed_ = 0;
+  std::optional<ScriptQueue> queue_;  // the script given in the page's address
   const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
   bool frame_requested_ = false;
   long frame_id_ = 0;
