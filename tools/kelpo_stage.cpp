@@ -1,5 +1,6 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "stage/render.h"
 #include "stage/script.h"
 #include "stage/solver.h"
+#include "stage/timing.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ using namespace kelpo::stage_tools;
 
 const char* const usage =
     "usage: kelpo-stage check FILE [--strict]\n"
-    "       kelpo-stage solve FILE [--stage N] [--script OUT]\n"
+    "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage --help\n";
 
@@ -69,7 +71,8 @@ int parse_stage_number(const std::string& text) {
   return n;
 }
 
-int check(const std::string& file, bool strict) {
+int check(const std::string& file, bool strict, const HandOptions& options) {
+  (void)options;
   const auto problems = check_stage_file(file);
   bool error = false;
   for (const Problem& p : problems) {
@@ -87,6 +90,133 @@ void print_way(int number, const Way& way) {
   if (names.empty()) std::cout << " walking only";
   for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
   std::cout << '\n';
+}
+
+double parse_gap(const std::string& text) {
+  std::size_t used = 0;
+  double ms = -1.0;
+  try {
+    ms = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
+  return ms;
+}
+
+std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
+
+void print_human_way(int number, const HumanWay& found) {
+  const Way& way = found.way;
+  std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
+  for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
+  std::cout << "\n  needs:";
+  const auto names = technique_names(way.techniques);
+  if (names.empty()) std::cout << " walking only";
+  for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
+  std::cout << "\n  narrowest window: ";
+  if (found.narrowest_key) {
+    const std::size_t k = *found.narrowest_key;
+    const TimedKey& key = found.keys[k];
+    std::cout << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
+              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
+              << ")\n";
+  } else {
+    std::cout << "none: every key is pressed with the hero standing still\n";
+  }
+  // One line a pass with keys: each key, its delay after the key before it
+  // and its window, in milliseconds.
+  std::size_t k = 0;
+  while (k < found.keys.size()) {
+    const std::size_t pass = found.keys[k].pass;
+    std::cout << "    " << pass_text(way.passes[pass]) << ":";
+    for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
+      const TimedKey& key = found.keys[k];
+      std::cout << (first ? " " : ", ") << key_word(key.key) << ' ';
+      if (key.at_rest()) {
+        std::cout << "once he stands still (" << window_text(key) << ")";
+      } else {
+        std::cout << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
+      }
+    }
+    std::cout << '\n';
+  }
+}
+
+void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
+  std::ofstream out(script_out, std::ios::binary);
+  out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
+      << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
+      << " --script " << fs::path(script_out).filename().string() << "\n"
+      << text;
+  if (!out) throw std::runtime_error("cannot write " + script_out);
+}
+
+int solve_by_hand(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out,
+                  const HandOptions& options) {
+  PlayRig rig;
+  open_stage_file(rig, file);
+  const int first = only.value_or(1);
+  skip_stages(rig, first);
+  std::vector<HumanWay> ways;
+  bool all = true;
+  bool any = false;
+  double entry = 0.0;
+  for (int number = first; next_stage(rig); ++number) {
+    any = true;
+    const HeroSpot start = spot_of(rig.hero);
+    std::size_t places = 0;
+    const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
+    if (way) {
+      print_human_way(number, *way);
+      ways.push_back(*way);
+      place(rig.hero, way->way.spots.back());
+      entry = way->end_ms;
+    } else {
+      all = false;
+      PlayRig reads;
+      open_stage_file(reads, file);
+      skip_stages(reads, number);
+      next_stage(reads);
+      if (solve_stage(reads, start)) {
+        std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
+                  << "together or within one tick (55 ms) of the moment the game reads them; "
+                  << "kelpo-stage solve --timing reads finds one\n";
+      } else {
+        std::cout << "stage " << number << ": cannot be finished: of the " << places
+                  << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
+                     "keys a jump), none is at the right-hand edge\n";
+      }
+      place(rig.hero, start);
+      entry = 0.0;
+    }
+    if (only) break;
+  }
+  if (!any) {
+    std::cout << "no stage " << first << " in " << file << '\n';
+    return 1;
+  }
+  if (script_out) {
+    if (!all) {
+      std::cerr << "kelpo-stage: no script: a stage has no human way\n";
+      return 1;
+    }
+    // A script for one stage plays on to the victory: it needs every later stage.
+    if (only) {
+      for (int number = first + 1; next_stage(rig); ++number) {
+        const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), options, entry);
+        if (!way) {
+          std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
+          return 1;
+        }
+        ways.push_back(*way);
+        place(rig.hero, way->way.spots.back());
+        entry = way->end_ms;
+      }
+    }
+    write_script(file, first, *script_out, timed_script(ways, first));
+  }
+  return all ? 0 : 1;
 }
 
 int solve(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out) {
@@ -173,6 +303,8 @@ int run(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   std::optional<int> stage;
   std::optional<std::string> script;
+  std::optional<double> gap;
+  std::optional<std::string> timing;
   bool strict = false;
   bool path = false;
   std::optional<fs::path> data;
@@ -185,6 +317,11 @@ int run(const std::vector<std::string>& args) {
       stage = parse_stage_number(value());
     } else if (args[i] == "--script") {
       script = value();
+    } else if (args[i] == "--gap") {
+      gap = parse_gap(value());
+    } else if (args[i] == "--timing") {
+      timing = value();
+      if (*timing != "human" && *timing != "reads") throw Usage{"--timing is human or reads"};
     } else if (args[i] == "--path") {
       path = true;
     } else if (args[i] == "--data") {
@@ -200,17 +337,23 @@ int run(const std::vector<std::string>& args) {
   if (command == "render") {
     if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
     if (!stage) throw Usage{"render needs --stage N"};
-    if (script || strict) throw Usage{"render takes --stage, --data and --path"};
+    if (script || strict || gap || timing) throw Usage{"render takes --stage, --data and --path"};
     return render(files[0], *stage, data, path, files[1]);
   }
   if (path || data) throw Usage{"--path and --data are for render"};
   if (files.size() != 1) throw Usage{command + " takes one stage file"};
   if (command == "check") {
-    if (stage || script) throw Usage{"check takes only --strict"};
-    return check(files[0], strict);
+    if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
+    return check(files[0], strict, HandOptions{gap.value_or(default_gap_ms)});
   }
   if (strict) throw Usage{"--strict is for check"};
-  if (command == "solve") return solve(files[0], stage, script);
+  if (command == "solve") {
+    if (timing == "reads") {
+      if (gap) throw Usage{"--gap is for human timing"};
+      return solve(files[0], stage, script);
+    }
+    return solve_by_hand(files[0], stage, script, HandOptions{gap.value_or(default_gap_ms)});
+  }
   throw Usage{"unknown command " + command};
 }
 

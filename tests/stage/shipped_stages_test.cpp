@@ -13,6 +13,7 @@
 #include "stage/play.h"
 #include "stage/script.h"
 #include "stage/solver.h"
+#include "stage/timing.h"
 #include "stage_play.h"
 
 namespace kelpo {
@@ -105,9 +106,21 @@ TEST(ShippedStages, TeachEachTechniqueAloneFirst) {
   EXPECT_EQ(number, 12);
 }
 
-// The script the end-to-end run plays is the one these passes make.
-TEST(ShippedStages, TheVictoryScriptIsTheWinningPasses) {
-  const std::string script = stage_tools::winning_script(stage_file, 1, read_solutions(solutions_file));
+// The script the end-to-end run plays is the one the solver writes: every
+// stage played by hand, with timed keys.
+TEST(ShippedStages, TheVictoryScriptIsTheWaysByHand) {
+  stage_tools::PlayRig rig;
+  stage_tools::open_stage_file(rig, stage_file);
+  std::vector<stage_tools::HumanWay> ways;
+  double entry = 0.0;
+  while (stage_tools::next_stage(rig)) {
+    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.hero), {}, entry);
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    stage_tools::place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  const std::string script = stage_tools::timed_script(ways, 1);
   std::string kept = file_bytes(victory_script);
   // Its first lines say how it was made.
   while (kept.rfind("#", 0) == 0) kept.erase(0, kept.find('\n') + 1);

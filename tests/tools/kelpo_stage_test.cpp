@@ -242,26 +242,40 @@ TEST(KelpoStage, RenderDrawsTheStageAsTheGameShowsIt) {
   EXPECT_EQ(run_command(tool + " render '" + stages.string() + "' out.png", scratch.path).status, 2);
 }
 
-// The shortest ways of two small stages, pinned: a change in the moves or
-// the search shows here first.
-TEST(KelpoStage, ShortestWaysOfSmallStages) {
+// The ways of two small stages, pinned for both models of the keys: a
+// change in the moves or the search shows here first.
+TEST(KelpoStage, WaysOfSmallStages) {
   ScratchDir scratch;
   auto lines = good_file();
   lines[28] = "|0000000100000000|";  // stage 2: one crate to hop over
   lines[27] = "|0000000100000000|";  // two high
   const fs::path file = scratch.path / "small.stg";
   std::ofstream(file, std::ios::binary) << joined(lines);
-  const fs::path out = scratch.path / "out.txt";
-  ASSERT_EQ(run_command(tool + " solve '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
-  std::istringstream listing(read_text(out));
-  std::string first;
-  std::string second;
-  std::getline(listing, first);
-  std::getline(listing, second);  // "  needs: ..."
-  std::getline(listing, second);
-  EXPECT_EQ(first.substr(0, first.find(':', 9)), "stage 1: 30 passes, 30 keys");
-  EXPECT_EQ(second.substr(0, second.find(':', 9)), "stage 2: 20 passes, 20 keys");
-  EXPECT_NE(read_text(out).find("\n  needs: hop\n"), std::string::npos) << read_text(out);
+  const auto stage_lines = [&](const std::string& options) {
+    const fs::path out = scratch.path / "out.txt";
+    EXPECT_EQ(run_command(tool + " solve '" + file.string() + "' " + options + " >'" + out.string() + "'", scratch.path)
+                  .status,
+              0);
+    std::vector<std::string> found;
+    std::istringstream listing(read_text(out));
+    for (std::string line; std::getline(listing, line);) {
+      if (line.rfind("stage ", 0) == 0) found.push_back(line.substr(0, line.find(':', 9)));
+      if (line.rfind("  needs: ", 0) == 0 || line.rfind("  narrowest window: ", 0) == 0) found.push_back(line);
+    }
+    return found;
+  };
+  // Read by read, a hop and steps in the air carry the hero over the crate.
+  EXPECT_EQ(stage_lines("--timing reads"),
+            (std::vector<std::string>{"stage 1: 30 passes, 30 keys", "  needs: walking only",
+                                      "stage 2: 20 passes, 20 keys", "  needs: hop"}));
+  // By hand, every key of a walk comes with the hero at rest; over the
+  // crate a key must come while he is in the air, within three ticks.
+  EXPECT_EQ(stage_lines(""),
+            (std::vector<std::string>{
+                "stage 1: 30 passes, 30 keys", "  needs: walking only",
+                "  narrowest window: none: every key is pressed with the hero standing still",
+                "stage 2: 9 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
+                "  narrowest window: 165 ms, key 3 (right, 357 to 522 ms after the right)"}));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "play.h"
+#include "timing.h"
 
 namespace kelpo::stage_tools {
 
@@ -15,5 +17,14 @@ namespace kelpo::stage_tools {
 // Throws std::runtime_error when a way does not finish its stage.
 std::string winning_script(const std::filesystem::path& file, int first_stage,
                            const std::vector<std::vector<Pass>>& ways);
+
+// The same game played by hand: timed key lines ("TIME key NAME", in clock
+// ticks since the program started), each key pressed its planned delay
+// after the key before it. shift, when given, moves each delay by that
+// fraction of its window (from -0.5 to 0.5: the window's ends), given the
+// key's number in the script from 0; a key at rest has the window
+// [earliest, earliest + 2 rest_pause_ms] for it.
+std::string timed_script(const std::vector<HumanWay>& ways, int first_stage,
+                         const std::function<double(std::size_t)>& shift = {});
 
 }  // namespace kelpo::stage_tools
