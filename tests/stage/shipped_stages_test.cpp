@@ -2,7 +2,6 @@
 // finished by its winning passes, played in order as one game.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -45,7 +44,7 @@ TEST(ShippedStages, ReadAsTheHeaderCountsThemWithStartsOnGround) {
     EXPECT_EQ(rig.stage.map[cell], 0) << "the hero starts inside a tile";
     EXPECT_NE(rig.stage.map[cell + 16], 0) << "the hero does not start on ground";
   }
-  EXPECT_GE(count, 12);
+  EXPECT_GE(count, 20);
   EXPECT_EQ(header, "NSTG " + std::to_string(count));
 }
 
@@ -86,24 +85,54 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
   EXPECT_EQ(number, solutions.size());
 }
 
-// Each technique is first needed by a stage that needs nothing else new,
-// before any stage combines it with another new one.
-TEST(ShippedStages, TeachEachTechniqueAloneFirst) {
+// The stages as a person plays them, in order as one game: each stage's
+// most forgiving way, and whether a fall there can end in the bottom row.
+struct ShippedWay {
+  int number = 0;
+  stage_tools::HumanWay way;
+  bool has_pit = false;
+};
+
+std::vector<ShippedWay> shipped_ways_by_hand() {
   stage_tools::PlayRig rig;
   stage_tools::open_stage_file(rig, stage_file);
-  unsigned known = 0;
-  int number = 0;
+  std::vector<ShippedWay> ways;
+  double entry = 0.0;
   while (stage_tools::next_stage(rig)) {
-    ++number;
-    const auto way = stage_tools::solve_stage(rig, stage_tools::spot_of(rig.hero));
-    ASSERT_TRUE(way) << "stage " << number;
-    const unsigned fresh = way->techniques & ~known;
-    EXPECT_LE(std::popcount(fresh), 1) << "stage " << number << " needs at once: "
-                                       << ::testing::PrintToString(stage_tools::technique_names(fresh));
-    known |= way->techniques;
-    stage_tools::place(rig.hero, way->spots.back());
+    const int number = static_cast<int>(ways.size()) + 1;
+    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.hero), {}, entry);
+    if (!way) {
+      ADD_FAILURE() << "stage " << number << " has no human way";
+      return ways;
+    }
+    bool pit = false;
+    for (int column = 1; column <= 16; ++column) pit = pit || rig.stage.map[16 * 9 + column] == 0;
+    stage_tools::place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(ShippedWay{number, *way, pit});
   }
-  EXPECT_EQ(number, 12);
+  return ways;
+}
+
+TEST(ShippedStages, EachHasAHumanWayWhoseKeysAllHaveAWindowOfATenthOfASecond) {
+  const auto ways = shipped_ways_by_hand();
+  EXPECT_GE(ways.size(), 20U);
+  for (const ShippedWay& s : ways) {
+    EXPECT_GE(s.way.narrowest_ms, stage_tools::tight_window_ms)
+        << "stage " << s.number << ", key " << s.way.narrowest_key.value_or(0) + 1;
+  }
+}
+
+// A technique is first asked for where a miss costs nothing but a retry.
+TEST(ShippedStages, EachTechniqueIsFirstNeededInAStageWithoutPits) {
+  unsigned known = 0;
+  for (const ShippedWay& s : shipped_ways_by_hand()) {
+    const unsigned fresh = s.way.way.techniques & ~known;
+    EXPECT_TRUE(fresh == 0 || !s.has_pit)
+        << "stage " << s.number << " brings in "
+        << ::testing::PrintToString(stage_tools::technique_names(fresh)) << " over a pit";
+    known |= s.way.way.techniques;
+  }
 }
 
 // The script the end-to-end run plays is the one the solver writes: every

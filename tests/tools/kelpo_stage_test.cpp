@@ -192,7 +192,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
       EXPECT_NE(line.find(" passes, "), std::string::npos) << line;
     }
   }
-  EXPECT_EQ(stages, 12);
+  EXPECT_EQ(stages, 20);
 
   const fs::path trace = scratch.path / "trace.txt";
   ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
@@ -201,7 +201,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
                 .status,
             0);
   const std::string events = read_text(trace);
-  EXPECT_NE(events.find(" stage n=12 "), std::string::npos);
+  EXPECT_NE(events.find(" stage n=20 "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }
