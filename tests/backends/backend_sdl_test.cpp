@@ -420,11 +420,12 @@ TEST_F(ReplayingIdle, AKeyForTheNextReadEndsTheLoopsRestAtOnce) {
   // Reads 1 to 3 return at once, 4 rests till the next tick; 5 to 7 return
   // at once, 8 would rest a whole tick, but read 9 brings the recording's key.
   for (int read = 1; read <= 4; ++read) EXPECT_EQ(read_key(*pc), "");
-  const std::int64_t after_the_tick = backend->now_ns();
+  const std::uint64_t after_the_tick = ticks_since_start(*pc);
   while (read_key(*pc).empty()) {
   }
   EXPECT_EQ(pc->keyboard_reads, 9U);
-  EXPECT_LT(backend->now_ns() - after_the_tick, 20'000'000);
+  // Read 8 did not rest till the next tick: the key came within this one.
+  EXPECT_EQ(ticks_since_start(*pc), after_the_tick);
 }
 
 }  // namespace
