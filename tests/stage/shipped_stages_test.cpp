@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/curve.h"
 #include "stage/play.h"
 #include "stage/script.h"
 #include "stage/solver.h"
@@ -85,54 +86,50 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
   EXPECT_EQ(number, solutions.size());
 }
 
-// The stages as a person plays them, in order as one game: each stage's
-// most forgiving way, and whether a fall there can end in the bottom row.
-struct ShippedWay {
-  int number = 0;
-  stage_tools::HumanWay way;
-  bool has_pit = false;
-};
-
-std::vector<ShippedWay> shipped_ways_by_hand() {
-  stage_tools::PlayRig rig;
-  stage_tools::open_stage_file(rig, stage_file);
-  std::vector<ShippedWay> ways;
-  double entry = 0.0;
-  while (stage_tools::next_stage(rig)) {
-    const int number = static_cast<int>(ways.size()) + 1;
-    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.hero), {}, entry);
-    if (!way) {
-      ADD_FAILURE() << "stage " << number << " has no human way";
-      return ways;
-    }
-    bool pit = false;
-    for (int column = 1; column <= 16; ++column) pit = pit || rig.stage.map[16 * 9 + column] == 0;
-    stage_tools::place(rig.hero, way->way.spots.back());
-    entry = way->end_ms;
-    ways.push_back(ShippedWay{number, *way, pit});
-  }
-  return ways;
+// The stages as a person plays them, in order as one game.
+const std::vector<stage_tools::StageCurve>& shipped_curve() {
+  static const auto curve = stage_tools::stage_curve(stage_file);
+  return curve;
 }
 
-TEST(ShippedStages, EachHasAHumanWayWhoseKeysAllHaveAWindowOfATenthOfASecond) {
-  const auto ways = shipped_ways_by_hand();
-  EXPECT_GE(ways.size(), 20U);
-  for (const ShippedWay& s : ways) {
+TEST(ShippedStages, EachHasAHumanWayWhoseKeysAllLeaveATenthOfASecond) {
+  const auto& curve = shipped_curve();
+  EXPECT_GE(curve.size(), 20U);
+  for (const auto& s : curve) {
+    ASSERT_TRUE(s.by_hand) << "stage " << s.number << " has no human way";
     EXPECT_GE(s.way.narrowest_ms, stage_tools::tight_window_ms)
         << "stage " << s.number << ", key " << s.way.narrowest_key.value_or(0) + 1;
   }
 }
 
-// A technique is first asked for where a miss costs nothing but a retry.
-TEST(ShippedStages, EachTechniqueIsFirstNeededInAStageWithoutPits) {
+// A technique is first asked for where a miss costs nothing but a retry,
+// and the last stage asks for all of them.
+TEST(ShippedStages, EachTechniqueIsFirstNeededWhereAFallCannotLose) {
+  const auto& curve = shipped_curve();
   unsigned known = 0;
-  for (const ShippedWay& s : shipped_ways_by_hand()) {
-    const unsigned fresh = s.way.way.techniques & ~known;
-    EXPECT_TRUE(fresh == 0 || !s.has_pit)
-        << "stage " << s.number << " brings in "
+  for (const auto& s : curve) {
+    const unsigned fresh = s.needs & ~known;
+    EXPECT_TRUE(fresh == 0 || s.fatal_places == 0)
+        << "stage " << s.number << " first needs "
         << ::testing::PrintToString(stage_tools::technique_names(fresh)) << " over a pit";
-    known |= s.way.way.techniques;
+    known |= s.needs;
   }
+  const unsigned taught = stage_tools::hop | stage_tools::steer_rise_2 | stage_tools::steer_rise_3 |
+                          stage_tools::several_keys | stage_tools::straddle;
+  EXPECT_EQ(known, taught) << ::testing::PrintToString(stage_tools::technique_names(known));
+  ASSERT_FALSE(curve.empty());
+  EXPECT_EQ(curve.back().needs, taught);
+  for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+    EXPECT_LT(curve[i].way.way.keys, curve.back().way.way.keys) << "stage " << curve[i].number;
+  }
+}
+
+// The table of the curve in assets/README.md is the one kelpo-stage curve prints.
+TEST(ShippedStages, TheReadmeShowsTheirCurve) {
+  const std::string readme = file_bytes(assets / "README.md");
+  EXPECT_NE(readme.find(stage_tools::curve_table(shipped_curve())), std::string::npos)
+      << "make it again: kelpo-stage curve ind/kelpo.stg\n"
+      << stage_tools::curve_table(shipped_curve());
 }
 
 // The script the end-to-end run plays is the one the solver writes: every
