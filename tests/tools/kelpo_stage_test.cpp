@@ -5,12 +5,15 @@
 #include <ostream>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/script.h"
+#include "stage/timing.h"
 #include "tool_test_support.h"
 
 namespace kelpo::stage_tools {
@@ -206,6 +209,50 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }
 
+// A person's timing is never exact: the shipped game still wins when each
+// key comes up to a third of its window early or late after the key before.
+TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
+  PlayRig rig;
+  open_stage_file(rig, shipped);
+  std::vector<HumanWay> ways;
+  double entry = 0.0;
+  while (next_stage(rig)) {
+    const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), {}, entry);
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  constexpr double third = 1.0 / 3.0;
+  const struct {
+    const char* name;
+    std::function<double(std::size_t)> shift;
+  } variants[] = {
+      {"as planned", {}},
+      {"early", [](std::size_t) { return -third; }},
+      {"late", [](std::size_t) { return third; }},
+      {"late then early", [](std::size_t k) { return k % 2 == 0 ? third : -third; }},
+      {"early then late", [](std::size_t k) { return k % 2 == 0 ? -third : third; }},
+      {"scattered", [](std::size_t k) { return third * (static_cast<double>((k * 7919) % 201) / 100.0 - 1.0); }},
+  };
+  ScratchDir scratch;
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const fs::path script = scratch.path / "by_hand.script";
+    std::ofstream(script, std::ios::binary) << timed_script(ways, 1, variant.shift);
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
+                              "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
 TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   ScratchDir scratch;
   const fs::path file = scratch.path / "wall.stg";
@@ -274,7 +321,7 @@ TEST(KelpoStage, WaysOfSmallStages) {
             (std::vector<std::string>{
                 "stage 1: 30 passes, 30 keys", "  needs: walking only",
                 "  narrowest window: none: every key is pressed with the hero standing still",
-                "stage 2: 9 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
+                "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
                 "  narrowest window: 165 ms, key 3 (right, 357 to 522 ms after the right)"}));
 }
 
