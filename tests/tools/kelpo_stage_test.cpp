@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/check_ways.h"
 #include "stage/script.h"
 #include "stage/timing.h"
 #include "tool_test_support.h"
@@ -117,8 +118,9 @@ std::vector<Damage> damages() {
       {"a_start_without_its_number", with_line(5, "KELPOX = 120"), {{5, 1, false}}},
       {"a_start_inside_a_solid_cell", with_line(15, "|1000000000000000|"), {{6, 1, false}}},
       // A jump in the first pass saves him: in the ground, but not lost.
-      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{6, 1, false}, {6, 1, false}}},
-      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{7, 1, false}}},
+      // Only a key already waiting at the stage's first read could save him.
+      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{4, 1, true}, {6, 1, false}, {6, 1, false}}},
+      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{4, 1, true}, {7, 1, false}}},
       {"a_grid_line_too_short", with_line(7, "|0000"), {{7, 1, false}}},
       {"a_letter_in_the_grid", with_line(8, "|00000x0000000000|"), {{8, 1, false}}},
       {"a_lower_case_key_line", inserted(5, "kelpox=40"), {{5, 1, false}}},
@@ -207,6 +209,82 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
   EXPECT_NE(events.find(" stage n=12 "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
+}
+
+// One stage between a header and an end line: rows from the top.
+std::string one_stage(const std::vector<std::string>& rows) {
+  std::vector<std::string> lines{"One stage", "NSTG 1", "[ STG 1]", "KELPOX=0", "KELPOY=160"};
+  for (const auto& row : rows) lines.push_back("|" + row + "|");
+  lines.push_back("The end");
+  return joined(lines);
+}
+
+// Pillars over the deadly bottom row, crossed by jumps steered over a pit.
+std::vector<std::string> pillars(bool headroom) {
+  std::vector<std::string> rows(10, "0000000000000000");
+  rows[5] = "7777777777700000";
+  rows[6] = "3333333333300000";
+  if (!headroom) rows[7] = "3333333333300000";
+  rows[9] = "5050505050522222";
+  return rows;
+}
+
+std::vector<std::string> wall() {
+  std::vector<std::string> rows(10, "0000000010000000");
+  rows[9] = "1111111111111111";
+  return rows;
+}
+
+struct WayCase {
+  const char* name;
+  std::vector<std::string> rows;
+  double gap_ms;
+  const char* said;  // what the one problem says; empty: none
+  bool error;
+};
+
+class CheckWays : public ::testing::TestWithParam<WayCase> {};
+
+TEST_P(CheckWays, TellWhetherAPersonCanFinishTheStage) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(GetParam().rows);
+  WayCheck ways;
+  ways.hand.gap_ms = GetParam().gap_ms;
+  const auto problems = check_stage_file(file, ways);
+  std::ostringstream listing;
+  for (const auto& p : problems) listing << problem_line("one.stg", p) << '\n';
+  if (std::string(GetParam().said).empty()) {
+    EXPECT_TRUE(problems.empty()) << listing.str();
+    return;
+  }
+  ASSERT_EQ(problems.size(), 1U) << listing.str();
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].error, GetParam().error);
+  EXPECT_NE(problems[0].text.find(GetParam().said), std::string::npos) << listing.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, CheckWays,
+    ::testing::Values(
+        // Under the vault every rise's read comes with the Up: only a chord steers.
+        WayCase{"pillars_without_headroom", pillars(false), 50.0, "no person can finish this stage", true},
+        WayCase{"pillars_with_headroom", pillars(true), 50.0, "", false},
+        // Keys 250 ms apart at the least leave a steer at the second rise 52 ms.
+        WayCase{"pillars_with_slow_hands", pillars(true), 250.0,
+                "key 5, right in the pass up+right2, must come 250 to 302 ms after the up before it", false},
+        WayCase{"a_wall_to_the_top", wall(), 50.0, "this stage cannot be finished", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoStage, CheckSaysInOneLineThatACleanFileIsFinishable) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const fs::path out = scratch.path / "out.txt";
+  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+  EXPECT_EQ(read_text(out), file.string() + ": 1 stage, all finishable (narrowest window 165 ms)\n");
+  EXPECT_EQ(run_command(tool + " check --gap 250 --strict '" + file.string() + "' >/dev/null", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --gap -1 '" + file.string() + "'", scratch.path).status, 2);
 }
 
 // A person's timing is never exact: the shipped game still wins when each
