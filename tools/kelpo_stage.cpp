@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/check_ways.h"
 #include "stage/curve.h"
 #include "platform/png.h"
 #include "stage/play.h"
@@ -25,7 +26,7 @@ using namespace kelpo;
 using namespace kelpo::stage_tools;
 
 const char* const usage =
-    "usage: kelpo-stage check FILE [--strict]\n"
+    "usage: kelpo-stage check FILE [--strict] [--gap MS]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
@@ -36,10 +37,19 @@ const char* const help =
     "check  reads FILE as the game reads it and lists every problem as\n"
     "       FILE:LINE: stage N: error|warning: text. Errors stop or break play\n"
     "       (the stage cannot be finished among them); warnings play, but are\n"
-    "       almost surely mistakes. Status 0 with no error, 1 with one\n"
-    "       (with --strict, with a warning too).\n"
-    "solve  the shortest way through each stage (fewest keys, then fewest\n"
-    "       passes), one key a pass of the game:\n"
+    "       almost surely mistakes: a stage no person can finish is an error,\n"
+    "       one with a key to time within less than 100 ms a warning. A clean\n"
+    "       file gives one line: FILE: N stages, all finishable (narrowest\n"
+    "       window W ms). Status 0 with no error, 1 with one (with --strict,\n"
+    "       with a warning too).\n"
+    "solve  a way through each stage as a person plays it: keys pressed at\n"
+    "       least --gap MS apart (default 50), never two at once, each within a\n"
+    "       window of delays after the key before it that holds whatever the\n"
+    "       phase of the clock's tick; the most forgiving way (the widest\n"
+    "       narrowest window, then the fewest keys), each key with its delay\n"
+    "       and window in ms. --timing reads: the shortest way with every key\n"
+    "       typed at the keyboard read that needs it (fewest keys, then fewest\n"
+    "       passes). A way is one word a pass of the game:\n"
     "         .               no key: let the hero fall or stand\n"
     "         right, left     a step of half a cell\n"
     "         up              a jump of up to three cells, not steered\n"
@@ -48,9 +58,12 @@ const char* const help =
     "         up+right+right  one more right while he moves sideways\n"
     "       and the techniques each way needs. With --stage N only stage N, as\n"
     "       kelpo --stage N plays it. --script OUT writes a script that plays the\n"
-    "       file from the intro to the victory (from stage N with --stage):\n"
+    "       file from the intro to the victory (from stage N with --stage), by\n"
+    "       hand: timed keys, each in the middle of its window (@N reads with\n"
+    "       --timing reads):\n"
     "         kelpo --headless [--stage N] --script OUT\n"
-    "       Status 0 when every stage can be finished, 1 otherwise.\n"
+    "       Status 0 when every stage can be finished (by hand, unless --timing\n"
+    "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
     "       images and palette of DIR (default: the folder above FILE's, as in\n"
     "       RUNDIR/ind/kelpo.stg). --path marks where each pass of the solver's\n"
@@ -79,13 +92,22 @@ int parse_stage_number(const std::string& text) {
   return n;
 }
 
+std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
+
 int check(const std::string& file, bool strict, const HandOptions& options) {
-  (void)options;
-  const auto problems = check_stage_file(file);
+  WayCheck ways;
+  ways.hand = options;
+  const auto problems = check_stage_file(file, ways);
   bool error = false;
   for (const Problem& p : problems) {
     std::cout << problem_line(file, p) << '\n';
     error = error || p.error || strict;
+  }
+  if (problems.empty()) {
+    std::cout << file << ": " << ways.stages << (ways.stages == 1 ? " stage" : " stages") << ", all finishable ("
+              << (ways.narrowest_ms == open_end ? std::string("every key pressed with the hero at rest")
+                                                : "narrowest window " + ms_text(ways.narrowest_ms) + " ms")
+              << ")\n";
   }
   return error ? 1 : 0;
 }
@@ -111,8 +133,6 @@ double parse_gap(const std::string& text) {
   if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
   return ms;
 }
-
-std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
 void print_human_way(int number, const HumanWay& found) {
   const Way& way = found.way;
@@ -188,7 +208,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
       next_stage(reads);
       if (solve_stage(reads, start)) {
         std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
-                  << "together or within one tick (55 ms) of the moment the game reads them; "
+                  << "together, or a key pressed before the game can take it; "
                   << "kelpo-stage solve --timing reads finds one\n";
       } else {
         std::cout << "stage " << number << ": cannot be finished: of the " << places
@@ -297,9 +317,9 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
     open_stage_file(rig, file);
     skip_stages(rig, number);
     if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file);
-    const auto found = solve_stage(rig, spot_of(rig.hero));
-    if (!found) std::cout << "stage " << number << ": cannot be finished; no way to mark\n";
-    if (found) way = found->spots;
+    const auto found = solve_stage_by_hand(rig, spot_of(rig.hero), HandOptions{});
+    if (!found) std::cout << "stage " << number << ": no way by hand; no way to mark\n";
+    if (found) way = found->way.spots;
   }
   write_png(out, render_stage(file, number, *data, way));
   return 0;

@@ -5,12 +5,16 @@
 #include <ostream>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/check_ways.h"
+#include "stage/script.h"
+#include "stage/timing.h"
 #include "tool_test_support.h"
 
 namespace kelpo::stage_tools {
@@ -114,8 +118,9 @@ std::vector<Damage> damages() {
       {"a_start_without_its_number", with_line(5, "KELPOX = 120"), {{5, 1, false}}},
       {"a_start_inside_a_solid_cell", with_line(15, "|1000000000000000|"), {{6, 1, false}}},
       // A jump in the first pass saves him: in the ground, but not lost.
-      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{6, 1, false}, {6, 1, false}}},
-      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{7, 1, false}}},
+      // Only a key already waiting at the stage's first read could save him.
+      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{4, 1, true}, {6, 1, false}, {6, 1, false}}},
+      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{4, 1, true}, {7, 1, false}}},
       {"a_grid_line_too_short", with_line(7, "|0000"), {{7, 1, false}}},
       {"a_letter_in_the_grid", with_line(8, "|00000x0000000000|"), {{8, 1, false}}},
       {"a_lower_case_key_line", inserted(5, "kelpox=40"), {{5, 1, false}}},
@@ -206,6 +211,126 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }
 
+// One stage between a header and an end line: rows from the top.
+std::string one_stage(const std::vector<std::string>& rows) {
+  std::vector<std::string> lines{"One stage", "NSTG 1", "[ STG 1]", "KELPOX=0", "KELPOY=160"};
+  for (const auto& row : rows) lines.push_back("|" + row + "|");
+  lines.push_back("The end");
+  return joined(lines);
+}
+
+// Pillars over the deadly bottom row, crossed by jumps steered over a pit.
+std::vector<std::string> pillars(bool headroom) {
+  std::vector<std::string> rows(10, "0000000000000000");
+  rows[5] = "7777777777700000";
+  rows[6] = "3333333333300000";
+  if (!headroom) rows[7] = "3333333333300000";
+  rows[9] = "5050505050522222";
+  return rows;
+}
+
+std::vector<std::string> wall() {
+  std::vector<std::string> rows(10, "0000000010000000");
+  rows[9] = "1111111111111111";
+  return rows;
+}
+
+struct WayCase {
+  const char* name;
+  std::vector<std::string> rows;
+  double gap_ms;
+  const char* said;  // what the one problem says; empty: none
+  bool error;
+};
+
+class CheckWays : public ::testing::TestWithParam<WayCase> {};
+
+TEST_P(CheckWays, TellWhetherAPersonCanFinishTheStage) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(GetParam().rows);
+  WayCheck ways;
+  ways.hand.gap_ms = GetParam().gap_ms;
+  const auto problems = check_stage_file(file, ways);
+  std::ostringstream listing;
+  for (const auto& p : problems) listing << problem_line("one.stg", p) << '\n';
+  if (std::string(GetParam().said).empty()) {
+    EXPECT_TRUE(problems.empty()) << listing.str();
+    return;
+  }
+  ASSERT_EQ(problems.size(), 1U) << listing.str();
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].error, GetParam().error);
+  EXPECT_NE(problems[0].text.find(GetParam().said), std::string::npos) << listing.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, CheckWays,
+    ::testing::Values(
+        // Under the vault every rise's read comes with the Up: only a chord steers.
+        WayCase{"pillars_without_headroom", pillars(false), 50.0, "no person can finish this stage", true},
+        WayCase{"pillars_with_headroom", pillars(true), 50.0, "", false},
+        // Keys 250 ms apart at the least leave a steer at the second rise 52 ms.
+        WayCase{"pillars_with_slow_hands", pillars(true), 250.0,
+                "key 5, right in the pass up+right2, must come 250 to 302 ms after the up before it", false},
+        WayCase{"a_wall_to_the_top", wall(), 50.0, "this stage cannot be finished", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoStage, CheckSaysInOneLineThatACleanFileIsFinishable) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const fs::path out = scratch.path / "out.txt";
+  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+  EXPECT_EQ(read_text(out), file.string() + ": 1 stage, all finishable (narrowest window 165 ms)\n");
+  EXPECT_EQ(run_command(tool + " check --gap 250 --strict '" + file.string() + "' >/dev/null", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --gap -1 '" + file.string() + "'", scratch.path).status, 2);
+}
+
+// A person's timing is never exact: the shipped game still wins when each
+// key comes up to a third of its window early or late after the key before.
+TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
+  PlayRig rig;
+  open_stage_file(rig, shipped);
+  std::vector<HumanWay> ways;
+  double entry = 0.0;
+  while (next_stage(rig)) {
+    const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), {}, entry);
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  constexpr double third = 1.0 / 3.0;
+  const struct {
+    const char* name;
+    std::function<double(std::size_t)> shift;
+  } variants[] = {
+      {"as planned", {}},
+      {"early", [](std::size_t) { return -third; }},
+      {"late", [](std::size_t) { return third; }},
+      {"late then early", [](std::size_t k) { return k % 2 == 0 ? third : -third; }},
+      {"early then late", [](std::size_t k) { return k % 2 == 0 ? -third : third; }},
+      {"scattered", [](std::size_t k) { return third * (static_cast<double>((k * 7919) % 201) / 100.0 - 1.0); }},
+  };
+  ScratchDir scratch;
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const fs::path script = scratch.path / "by_hand.script";
+    std::ofstream(script, std::ios::binary) << timed_script(ways, 1, variant.shift);
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
+                              "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
 TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   ScratchDir scratch;
   const fs::path file = scratch.path / "wall.stg";
@@ -274,7 +399,7 @@ TEST(KelpoStage, WaysOfSmallStages) {
             (std::vector<std::string>{
                 "stage 1: 30 passes, 30 keys", "  needs: walking only",
                 "  narrowest window: none: every key is pressed with the hero standing still",
-                "stage 2: 9 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
+                "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
                 "  narrowest window: 165 ms, key 3 (right, 357 to 522 ms after the right)"}));
 }
 

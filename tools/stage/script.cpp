@@ -82,18 +82,27 @@ std::string timed_script(const std::vector<HumanWay>& ways, int first_stage,
   std::ostringstream script;
   script << tick_text(intro_enter_tick * tick_ms) << " key enter\n" << tick_text(menu_enter_tick * tick_ms)
          << " key enter\n";
+  // A key pressed with the hero at rest starts a run of moves; the keys of
+  // the run are read at moments fixed by its first key, so a key off its
+  // planned moment moves no other key of the run.
   double last_ms = 0.0;
+  double run_ms = 0.0;
+  double planned_in_run_ms = 0.0;
   std::size_t count = 0;
   int number = first_stage;
   for (const HumanWay& way : ways) {
     script << "# stage " << number++ << '\n';
     for (const TimedKey& key : way.keys) {
-      double delay = key.delay_ms;
-      if (shift) {
-        const double width = key.at_rest() ? 2.0 * rest_pause_ms : key.width_ms();
-        delay += shift(count) * width;
+      const double width = key.at_rest() ? 2.0 * rest_pause_ms : key.width_ms();
+      const double off = shift ? shift(count) * width : 0.0;
+      if (key.at_rest()) {
+        last_ms = (count == 0 ? first_key_tick * tick_ms : last_ms + key.delay_ms) + off;
+        run_ms = last_ms;
+        planned_in_run_ms = 0.0;
+      } else {
+        planned_in_run_ms += key.delay_ms;
+        last_ms = run_ms + planned_in_run_ms + off;
       }
-      last_ms = count == 0 ? first_key_tick * tick_ms : last_ms + delay;
       ++count;
       script << tick_text(last_ms) << " key " << key_name(key.key) << '\n';
     }

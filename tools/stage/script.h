@@ -20,10 +20,12 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
 
 // The same game played by hand: timed key lines ("TIME key NAME", in clock
 // ticks since the program started), each key pressed its planned delay
-// after the key before it. shift, when given, moves each delay by that
-// fraction of its window (from -0.5 to 0.5: the window's ends), given the
-// key's number in the script from 0; a key at rest has the window
-// [earliest, earliest + 2 rest_pause_ms] for it.
+// after the key before it. shift, when given, moves keys off their planned
+// moments by that fraction of their window (-0.5 and 0.5: its ends), given
+// the key's number in the script from 0. A key pressed at rest is moved
+// with the keys after it, and its window counts as [earliest, earliest + 2
+// rest_pause_ms]; a key pressed while a move is under way is moved alone,
+// as a person who times it from what the hero does.
 std::string timed_script(const std::vector<HumanWay>& ways, int first_stage,
                          const std::function<double(std::size_t)>& shift = {});
 

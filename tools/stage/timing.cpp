@@ -148,16 +148,17 @@ struct NodeKeyHash {
   std::size_t operator()(const NodeKey& k) const { return std::hash<std::uint64_t>{}(k.spot * 0x9E3779B97F4A7C15ULL ^ k.context); }
 };
 
+// Tenths of a millisecond, from -1 s to some 5 s (beyond: all the same).
 std::uint64_t quantised(double ms) {
-  const double capped = std::min(ms, 100000.0);
-  return static_cast<std::uint64_t>(std::llround((capped + 1000.0) * 100.0));
+  const double clamped = std::clamp(ms, -1000.0, 5000.0);
+  return static_cast<std::uint64_t>(std::llround((clamped + 1000.0) * 10.0)) & 0x1FFFF;
 }
 
 // At rest only the spot matters: the next key's window is open.
 NodeKey node_key(const HeroSpot& spot, const Context& c, bool finished) {
   NodeKey k{spot_key(spot) | (finished ? finished_bit : 0), 0};
   if (c.rest) return k;
-  k.context = 1 | (c.blocked ? 2 : 0) | (quantised(c.e) << 2) | (quantised(c.h) << 34);
+  k.context = 1 | (c.blocked ? 2 : 0) | (quantised(c.e) << 2) | (quantised(c.h) << 20);
   return k;
 }
 
@@ -172,6 +173,7 @@ struct Edge {
   int pass = -1;  // -1: coming to rest
   double width = open_end;
   int keys = 0;
+  int chained = 0;  // keys pressed while a move is under way
 };
 
 class Search {
@@ -209,7 +211,9 @@ class Search {
       if (!step) continue;
       // The next pass's finish test ends the stage at the right-hand edge.
       const bool finished = t.next.x == hero_rightmost_x;
-      out.push_back(Edge{Node{t.next, step->next, finished}, static_cast<int>(i), step->width, key_count(passes_[i])});
+      const int keys = key_count(passes_[i]);
+      const int chained = keys - (from.context.rest && keys > 0 ? 1 : 0);
+      out.push_back(Edge{Node{t.next, step->next, finished}, static_cast<int>(i), step->width, keys, chained});
     }
     return out;
   }
@@ -263,8 +267,9 @@ std::optional<double> widest(Search& search, const Node& start, std::size_t& pla
   return std::nullopt;
 }
 
-// The way of the fewest keys, then passes, among those whose every window
-// is at least `least` wide.
+// The way of the fewest keys, then the fewest pressed while a move is
+// under way, then the fewest passes, among those whose every window is at
+// least `least` wide.
 std::vector<Settled> fewest_keys(Search& search, const Node& start, double least) {
   std::unordered_map<NodeKey, std::pair<int, Settled>, NodeKeyHash> best;
   using Entry = std::pair<int, NodeKey>;
@@ -293,7 +298,9 @@ std::vector<Settled> fewest_keys(Search& search, const Node& start, double least
     }
     for (const Edge& edge : search.edges(here.node)) {
       if (edge.width < least) continue;
-      const int c = cost + 1000 * edge.keys + (edge.pass >= 0 ? 1 : 0);
+      // Between ways of as many keys, the one that lets the hero come to
+      // rest more often: fewer keys timed one from the other in a row.
+      const int c = cost + 1000 * edge.keys + 10 * edge.chained + (edge.pass >= 0 ? 1 : 0);
       const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished);
       const auto it = best.find(next);
       if (it != best.end() && it->second.first <= c) continue;
