@@ -2,6 +2,7 @@
 // finished by its winning passes, played in order as one game.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -102,21 +103,27 @@ TEST(ShippedStages, EachHasAHumanWayWhoseKeysAllLeaveATenthOfASecond) {
   }
 }
 
-// A technique is first asked for where a miss costs nothing but a retry,
-// and the last stage asks for all of them.
-TEST(ShippedStages, EachTechniqueIsFirstNeededWhereAFallCannotLose) {
+// A technique is first asked for alone where a miss costs nothing but a
+// retry, later over pits, and the last stage, the longest, asks for all.
+TEST(ShippedStages, EachTechniqueIsFirstNeededAloneWhereAFallCannotLose) {
   const auto& curve = shipped_curve();
   unsigned known = 0;
+  unsigned over_pits = 0;
   for (const auto& s : curve) {
     const unsigned fresh = s.needs & ~known;
+    EXPECT_LE(std::popcount(fresh), 1) << "stage " << s.number << " first needs at once "
+                                       << ::testing::PrintToString(stage_tools::technique_names(fresh));
     EXPECT_TRUE(fresh == 0 || s.fatal_places == 0)
         << "stage " << s.number << " first needs "
         << ::testing::PrintToString(stage_tools::technique_names(fresh)) << " over a pit";
     known |= s.needs;
+    if (s.fatal_places > 0) over_pits |= s.needs;
   }
   const unsigned taught = stage_tools::hop | stage_tools::steer_rise_2 | stage_tools::steer_rise_3 |
                           stage_tools::several_keys | stage_tools::straddle;
   EXPECT_EQ(known, taught) << ::testing::PrintToString(stage_tools::technique_names(known));
+  EXPECT_EQ(over_pits, taught) << "asked over pits only: "
+                               << ::testing::PrintToString(stage_tools::technique_names(over_pits));
   ASSERT_FALSE(curve.empty());
   EXPECT_EQ(curve.back().needs, taught);
   for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
