@@ -400,7 +400,7 @@ TEST(KelpoStage, WaysOfSmallStages) {
                 "stage 1: 30 passes, 30 keys", "  needs: walking only",
                 "  narrowest window: none: every key is pressed with the hero standing still",
                 "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
-                "  narrowest window: 165 ms, key 3 (right, 357 to 522 ms after the right)"}));
+                "  narrowest window: 165 ms, key 2 (right, 220 to 384 ms after the up)"}));
 }
 
 

@@ -369,7 +369,8 @@ std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start,
       key.earliest_ms = placed[j].lo;
       key.latest_ms = placed[j].hi;
       key.delay_ms = placed[j].delay;
-      if (!key.at_rest() && key.width_ms() < found.narrowest_ms) {
+      // Windows equal but for rounding: the first of them.
+      if (!key.at_rest() && key.width_ms() < found.narrowest_ms - 1e-3) {
         found.narrowest_ms = key.width_ms();
         found.narrowest_key = found.keys.size();
       }

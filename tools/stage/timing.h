@@ -19,8 +19,8 @@
 
 namespace kelpo::stage_tools {
 
-// One tick of the BIOS clock, 65,536 periods of the 1,193,182 Hz timer.
-inline constexpr double tick_ms = 65536.0 * 1000.0 / 1193182.0;
+// One tick of the BIOS clock, as the emulated PC counts it.
+inline const double tick_ms = static_cast<double>(tick_time_ns(1.0)) / 1e6;
 inline constexpr double default_gap_ms = 50.0;
 // The end of the window of a key pressed with the hero at rest.
 inline constexpr double open_end = std::numeric_limits<double>::infinity();
