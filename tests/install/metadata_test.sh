@@ -3,7 +3,7 @@
 #   metadata_test.sh appstream METAINFO.xml     appstreamcli accepts it, offline
 #   metadata_test.sh desktop ENTRY.desktop      desktop-file-validate accepts it
 #   metadata_test.sh manual PAGE PROGRAM...     groff reads PAGE without a warning, and it names
-#                                               every option each PROGRAM's --help lists
+#                                               every option and command each PROGRAM's --help lists
 # Status 77 (skipped) when the checker is not installed; ./test installs it.
 set -eu
 what=$1
@@ -40,6 +40,13 @@ manual)
     for option in $options; do
       # Manual pages write each - of an option as \-.
       grep -qF -- "${option//-/\\-}" "$file" || fail "$(basename "$file") does not name $option ($program --help does)"
+    done
+    # The tool's commands, from its usage lines ("usage: kelpo-stage check FILE ...").
+    name=$(basename "$program")
+    commands=$("$program" --help | sed -n -E "s/^(usage:)? *$name ([a-z][a-z-]*).*/\2/p" | sort -u)
+    for command in $commands; do
+      grep -qE -- "(^|[ .])${command//-/\\\\-}( |$)" "$file" ||
+        fail "$(basename "$file") does not describe the command $command ($program --help lists it)"
     done
   done
   ;;
