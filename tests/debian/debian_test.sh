@@ -31,9 +31,13 @@ make)
 lintian)
   deb=$(the_deb)
   command -v lintian >/dev/null || fail "lintian is not installed"
-  # Every tag shown, the informational and overridden ones too; only errors and
-  # warnings fail.
-  lintian --display-info --show-overrides --fail-on error,warning "$deb" || fail "lintian on $(basename "$deb")"
+  # Every tag shown, the informational and overridden ones too. lintian fails
+  # on an error tag (or on a package it cannot read); a warning is ours to see.
+  status=0
+  lintian --display-info --show-overrides "$deb" >"$packages/lintian.txt" 2>&1 || status=$?
+  cat "$packages/lintian.txt"
+  [ "$status" = 0 ] || fail "lintian on $(basename "$deb"): status $status"
+  ! grep -qE '^[EW]: ' "$packages/lintian.txt" || fail "lintian on $(basename "$deb"): a warning"
   echo "lintian: no error, no warning"
   ;;
 play)
