@@ -171,6 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
                      write_text(a / "pictures" / "finx.pic", "size 50 20\ntext \"Fin~\" x=0 y=0 ramp=104-111\n");
                    },
                    "finx.pic:2: the font has no glyph for '~'"},
+        SpoiltCase{"shadow_cut_by_the_right_edge",
+                   [](const fs::path& a) {
+                     write_text(a / "pictures" / "finx.pic",
+                                "size 50 60\ntext \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96 shadow=112 shadow_x=1\n");
+                   },
+                   "finx.pic:2: text: the lettering, outline and shadow included, runs 1 pixel past the picture's right edge"},
+        SpoiltCase{"outline_cut_by_the_top_edge",
+                   [](const fs::path& a) {
+                     write_text(a / "pictures" / "finx.pic", "size 50 60\ntext \"Fin\" x=1 y=-5 scale=4 ramp=104-111 outline=96\n");
+                   },
+                   "finx.pic:2: text: the lettering, outline and shadow included, runs 2 pixels past the picture's top edge"},
+        SpoiltCase{"sparkle_touching_a_letter_at_a_corner",
+                   [](const fs::path& a) {
+                     // The F's outline starts at (3, 3): the sparkle's lowest ray ends at (2, 2).
+                     write_text(a / "pictures" / "finx.pic", "size 50 60\nsparkle x=2 y=0 size=2 colours=15,118\n"
+                                                             "text \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96\n");
+                   },
+                   "finx.pic:2: sparkle: touches the lettering at (3, 3); keep a pixel of black between them"},
         SpoiltCase{"colour_without_legend",
                    [](const fs::path& a) { write_text(a / "tiles" / "decore.txt", "colour . 0\ngrid\n..x\n...\n"); },
                    "decore.txt:3: column 3: character 'x' has no colour"},
