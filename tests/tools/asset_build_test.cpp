@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                      write_text(a / "pictures" / "finx.pic", "size 50 60\nsparkle x=2 y=0 size=2 colours=15,118\n"
                                                              "text \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96\n");
                    },
-                   "finx.pic:2: sparkle: touches the lettering at (3, 3); keep a pixel of black between them"},
+                   "finx.pic:2: sparkle: its pixel (2, 2) touches the lettering; keep a pixel of black between them"},
         SpoiltCase{"colour_without_legend",
                    [](const fs::path& a) { write_text(a / "tiles" / "decore.txt", "colour . 0\ngrid\n..x\n...\n"); },
                    "decore.txt:3: column 3: character 'x' has no colour"},
@@ -198,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiltCase{"two_sources_for_one_image",
                    [](const fs::path& a) { write_text(a / "tiles" / "decore4.png", ""); }, "decore4: two sources"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stars scattered after the lettering fill the black around it, but leave a
+// pixel of black all round every letter, corners included.
+TEST(AssetBuild, StarsKeepOffTheLetteringDrawnBeforeThem) {
+  ScratchDir scratch;
+  const fs::path assets = copy_assets(scratch.path);
+  write_text(assets / "pictures" / "finx.pic",
+             "size 50 60\ntext \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96 shadow=112 shadow_x=0 shadow_y=2\n"
+             "stars count=2000 seed=1 colours=15\n");
+  const IndexedImage& end = build_art(assets).images[5];
+  ASSERT_EQ(std::string(art_roles()[5].stem), "finx");
+  int stars = 0, by_letters = 0;
+  for (int y = 0; y < end.height; ++y)
+    for (int x = 0; x < end.width; ++x) {
+      if (end.at(x, y) != 15) continue;
+      ++stars;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (end.contains(x + dx, y + dy) && end.at(x + dx, y + dy) != 0 && end.at(x + dx, y + dy) != 15) ++by_letters;
+    }
+  EXPECT_GT(stars, 500);
+  EXPECT_EQ(by_letters, 0);
+}
 
 // Colours the sprites leave alone are the picture's to choose. (The
 // palette file's own values would not do: the viewer's v / 4 can exceed the

@@ -378,7 +378,16 @@ void draw_tree(IndexedImage& image, const Command& c) {
     }
 }
 
-void draw_stars(IndexedImage& image, const Command& c) {
+// Whether (x, y) is on lettering or one of its eight neighbours is.
+bool by_lettering(const Marks& marks, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (marks.lettering.contains(x + dx, y + dy) && marks.lettering.at(x + dx, y + dy) != 0) return true;
+  return false;
+}
+
+// Stars go only on black, and never beside lettering drawn before them.
+void draw_stars(IndexedImage& image, const Command& c, const Marks& marks) {
   const std::vector<int> colours = c.list("colours", ',');
   if (colours.empty()) c.fail("needs colours=");
   std::mt19937 random(static_cast<unsigned>(c.number("seed", 1)));
@@ -389,7 +398,8 @@ void draw_stars(IndexedImage& image, const Command& c) {
     const int x = std::uniform_int_distribution<>(area[0], area[2])(random);
     const int y = std::uniform_int_distribution<>(area[1], area[3])(random);
     const int colour = colours[std::uniform_int_distribution<std::size_t>(0, colours.size() - 1)(random)];
-    if (image.contains(x, y) && image.at(x, y) == 0) image.set(x, y, static_cast<std::uint8_t>(colour));
+    if (image.contains(x, y) && image.at(x, y) == 0 && !by_lettering(marks, x, y))
+      image.set(x, y, static_cast<std::uint8_t>(colour));
   }
 }
 
@@ -411,11 +421,9 @@ void draw_sparkle(IndexedImage& image, const Command& c, Marks& marks) {
 void keep_sparkles_off_the_lettering(const Marks& marks) {
   for (const auto& [where, pixels] : marks.sparkles)
     for (auto [x, y] : pixels)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-          if (marks.lettering.contains(x + dx, y + dy) && marks.lettering.at(x + dx, y + dy) != 0)
-            throw ArtError(where + ": sparkle: touches the lettering at (" + std::to_string(x + dx) + ", " +
-                           std::to_string(y + dy) + "); keep a pixel of black between them");
+      if (by_lettering(marks, x, y))
+        throw ArtError(where + ": sparkle: its pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") touches the lettering; keep a pixel of black between them");
 }
 
 void draw_rect(IndexedImage& image, const Command& c) {
@@ -460,7 +468,7 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
     else if (c.name == "cloud") draw_cloud(image, c);
     else if (c.name == "ridge") draw_ridge(image, c);
     else if (c.name == "tree") draw_tree(image, c);
-    else if (c.name == "stars") draw_stars(image, c);
+    else if (c.name == "stars") draw_stars(image, c, marks);
     else if (c.name == "sparkle") draw_sparkle(image, c, marks);
     else if (c.name == "rect") draw_rect(image, c);
     else c.fail("unknown command");
