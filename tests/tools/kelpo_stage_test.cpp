@@ -331,6 +331,30 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
   }
 }
 
+// A script from stage N plays on to the victory with the hero's facing and
+// flags carried from stage to stage, by hand and read by read.
+TEST(KelpoStage, AScriptFromAStageWinsFromThere) {
+  ScratchDir scratch;
+  for (const std::string timing : {"human", "reads"}) {
+    SCOPED_TRACE(timing);
+    const fs::path script = scratch.path / "from11.script";
+    ASSERT_EQ(run_command(tool + " solve '" + shipped.string() + "' --stage 11 --timing " + timing + " --script '" +
+                              script.string() + "' >/dev/null",
+                          scratch.path)
+                  .status,
+              0);
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --stage 11 --data '" + run_dir.string() + "' --script '" +
+                              script.string() + "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos) << events;
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
 TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   ScratchDir scratch;
   const fs::path file = scratch.path / "wall.stg";
