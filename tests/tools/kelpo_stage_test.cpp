@@ -312,6 +312,8 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
       {"late then early", [](std::size_t k) { return k % 2 == 0 ? third : -third; }},
       {"early then late", [](std::size_t k) { return k % 2 == 0 ? -third : third; }},
       {"scattered", [](std::size_t k) { return third * (static_cast<double>((k * 7919) % 201) / 100.0 - 1.0); }},
+      // Near the very ends of the windows: they are what they say.
+      {"at the ends", [](std::size_t k) { return k % 3 == 0 ? 0.49 : -0.49; }},
   };
   ScratchDir scratch;
   for (const auto& variant : variants) {
