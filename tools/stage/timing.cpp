@@ -212,6 +212,9 @@ class Search {
     for (std::size_t i = 0; i < passes_.size(); ++i) {
       const bool wait = passes_[i].move == Pass::Move::Wait;
       if (wait && (from.context.rest || still_here)) continue;
+      const bool allowed = options_.techniques == ~0U ||
+                           (techniques_of({passes_[i]}, {}, from.spot) & ~options_.techniques) == 0;
+      if (!allowed) continue;
       const PassTiming& t = timing(from.spot, i);
       if (t.outcome != PassOutcome::Played) continue;
       const auto step = place_keys(from.context, t, options_.gap_ms, nullptr);
