@@ -86,6 +86,7 @@ void start_up(Game& game) {
   print_text(pc, "", true);
   print_credits_box(pc);
 
+  tell_host(game, Scene::Intro);
   while (read_key(pc) != enter_key_string) {
   }
 
