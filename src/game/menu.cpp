@@ -82,6 +82,7 @@ void run_menu(Game& game) {
       }
     }
     trace(pc, "choose entry=" + std::to_string(menu_choice));
+    tell_host(game, Scene::None);
 
     switch (menu_choice) {
       case 1: {

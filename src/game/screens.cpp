@@ -26,6 +26,7 @@ void defeat_screen(Game& game) {
   tell_host(game, Scene::Defeat);
   while (read_key(pc) != enter_key_string) {
   }
+  tell_host(game, Scene::Stage);
 
   fade_out(pc, game.saved_palette);
   clear_screen(pc);
@@ -34,7 +35,6 @@ void defeat_screen(Game& game) {
   put_image(pc, game.hero.x, game.hero.y, game.sprites.hero_stand_right, DrawMode::Copy);
   draw_stage(pc, game.stage.map, game.sprites);
   fade_in(pc, game.saved_palette);
-  tell_host(game, Scene::Stage);
 }
 
 void victory_sequence(Game& game) {

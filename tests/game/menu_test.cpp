@@ -182,7 +182,7 @@ TEST(Menu, AStagePickedOutsideTheGameStartsItExactlyAsStageNDoes) {
   by_pick.game.host.picked_stage = [] { return 3; };
   EXPECT_EQ(played_from_menu(by_pick), expected);
   EXPECT_NE(expected.find("stage n=3 x=40 y=140"), std::string::npos) << expected;
-  EXPECT_EQ(told, (std::vector<NowPlaying>{{Scene::Menu, 0, ""}, {Scene::Stage, 3, "Le trois"}}));
+  EXPECT_EQ(told, (std::vector<NowPlaying>{{Scene::Menu, 0, ""}, {Scene::None, 0, ""}, {Scene::Stage, 3, "Le trois"}}));
 
   GameRig unpicked;
   unpicked.game.host.picked_stage = [] { return 0; };
