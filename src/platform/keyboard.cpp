@@ -172,10 +172,9 @@ std::string read_key(Platform& pc) {
   return key ? key_string(*key) : std::string();
 }
 
-// Fourteen reads that never wait, however empty the buffer.
 void flush_keys(Platform& pc) {
   std::optional<Key> last;
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < flush_key_reads; ++i) {
     if (auto key = take_key(pc, true)) last = key;
   }
   Keyboard& kb = pc.keyboard;
