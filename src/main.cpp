@@ -244,7 +244,7 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
 // The stage file the game reads, as the host names it; empty when it is not there.
 std::filesystem::path stage_file_path(const Options& options) {
   try {
-    return resolve_dos_path(*options.data, stage_file_dos_name);
+    return resolve_dos_path(*options.data, stage_file_name);
   } catch (const GameError&) {
     return {};
   }
@@ -383,7 +383,11 @@ int run(Options options) {
     // A recording says where it starts once, at its top: F2 would start later games elsewhere.
     record.play.can_pick = !options.replay && !options.record;
     if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
-    if (record.play.can_pick) record.play.stage_names = read_stage_names(*options.data);
+    if (record.play.can_pick) {
+      FileTable files;  // found as the game finds them
+      files.root = *options.data;
+      record.play.stage_names = read_stage_names(files);
+    }
     window.play = &record.play;
     std::unique_ptr<Backend> backend;
     try {

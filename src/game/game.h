@@ -15,9 +15,6 @@
 
 namespace kelpo {
 
-// The stage file, as the game opens it.
-inline constexpr const char* stage_file_dos_name = "ind\\kelpo.stg";
-
 // Everything the program keeps for the run, in one place.
 struct Game {
   explicit Game(Platform& platform) : pc(platform) {}
@@ -35,9 +32,10 @@ struct Game {
 };
 
 // The names of the stage file's stages in playing order, read as a game
-// reads them but on a PC of its own: the run's PC, keys and time stay as
-// they are. A file that stops a game ends the list where it stops.
-std::vector<std::string> read_stage_names(const std::filesystem::path& data_root);
+// reads them but on a PC of its own that finds its files as files does: the
+// run's PC, keys and time stay as they are. A file that stops a game ends
+// the list where it stops.
+std::vector<std::string> read_stage_names(const FileTable& files);
 
 // Tells the host, when there is one, what the game shows now.
 void tell_host(Game& game, Scene scene);

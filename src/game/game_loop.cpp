@@ -29,7 +29,7 @@ void skip_to_first_stage(Game& game, int first_stage) {
   while (game.stage_number + 1 < first_stage) {
     if (!read_next_stage(game)) {
       game.stage_number = first_stage;
-      throw GameError("No such stage", stage_file_dos_name);
+      throw GameError("No such stage", stage_file_name);
     }
   }
 }
@@ -75,7 +75,7 @@ bool move_hero(HeroContext& ctx) {
 
 void add_stage_context(const Game& game, GameError& error) {
   const auto file = game.pc.files.open.find(stage_file_number);
-  if (file == game.pc.files.open.end() || file->second.name != stage_file_dos_name) return;
+  if (file == game.pc.files.open.end() || file->second.name != stage_file_name) return;
   error.stage = game.stage_number;
   error.stage_line = file->second.lines_read;
 }
@@ -89,7 +89,7 @@ void start_game(Game& game) { start_game(game, game.first_stage); }
 void start_game(Game& game, int first_stage) {
   Platform& pc = game.pc;
   clear_screen(pc);
-  open_text_file(pc, stage_file_dos_name, stage_file_number);
+  open_text_file(pc, stage_file_name, stage_file_number);
   read_stage_header(pc, game.stage);
   game.stage_number = 0;
   skip_to_first_stage(game, first_stage);

@@ -18,13 +18,15 @@ class NoHost final : public Backend {
 
 }  // namespace
 
-std::vector<std::string> read_stage_names(const std::filesystem::path& data_root) {
+std::vector<std::string> read_stage_names(const FileTable& files) {
   NoHost host;
   auto pc = std::make_unique<Platform>(host);
-  pc->files.root = data_root;
+  pc->files.root = files.root;
+  pc->files.in_memory = files.in_memory;
+  pc->files.memory_only = files.memory_only;
   std::vector<std::string> names;
   try {
-    open_text_file(*pc, stage_file_dos_name, stage_file_number);
+    open_text_file(*pc, stage_file_name, stage_file_number);
     Stage stage;
     read_stage_header(*pc, stage);
     std::int16_t x = 0;

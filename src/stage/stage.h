@@ -17,6 +17,8 @@ inline constexpr int stage_columns = 16;
 inline constexpr int stage_rows = 10;
 inline constexpr int stage_cells = stage_columns * stage_rows;
 inline constexpr int stage_file_number = 1;
+// The stage file the game opens, a DOS name in the data folder.
+inline constexpr const char* stage_file_name = "ind\\kelpo.stg";
 
 // Cells 1..160, row by row from the top-left: cell = 16 * (row - 1) + column.
 struct StageMap {

@@ -6,6 +6,12 @@
 namespace kelpo::testing {
 namespace {
 
+std::vector<std::string> names_in(const std::filesystem::path& root) {
+  FileTable files;
+  files.root = root;
+  return read_stage_names(files);
+}
+
 TEST(StageName, IsWhatFollowsTheNumberAndItsBracket) {
   const struct {
     const char* line;
@@ -28,19 +34,19 @@ TEST(StageNames, AreReadAsTheGameReadsTheFile) {
   one.insert(one.find(']') + 1, " Un");
   // Before the header, a "[ STG" line is preamble; as the file's last line, it is the end.
   data.stages("[ STG 0] not a stage\nNSTG 2\n" + one + stage_text(2, 0, 140, rows) + "[ STG 3] the end");
-  EXPECT_EQ(read_stage_names(data.path), (std::vector<std::string>{"Un", ""}));
+  EXPECT_EQ(names_in(data.path), (std::vector<std::string>{"Un", ""}));
 
   // A file that stops the game names the stages before the stop.
   data.stages("NSTG 2\n" + one + "[ STG 2] broken\nKELPOX=0\n");
-  EXPECT_EQ(read_stage_names(data.path), (std::vector<std::string>{"Un"}));
+  EXPECT_EQ(names_in(data.path), (std::vector<std::string>{"Un"}));
   std::filesystem::remove(data.path / "ind" / "kelpo.stg");
-  EXPECT_TRUE(read_stage_names(data.path).empty());
+  EXPECT_TRUE(names_in(data.path).empty());
 }
 
 TEST(StageNames, TheShippedFileNamesEveryStage) {
   const char* run = std::getenv("KELPO_RUN_DIR");
   if (run == nullptr) GTEST_SKIP() << "KELPO_RUN_DIR not set";
-  const std::vector<std::string> names = read_stage_names(run);
+  const std::vector<std::string> names = names_in(run);
   ASSERT_GE(names.size(), 12U);
   for (const std::string& name : names) EXPECT_FALSE(name.empty());
 }

@@ -56,7 +56,9 @@ std::optional<std::string> page_script() {
 // The page shows the stage played beside the canvas, keeps the furthest
 // reached and offers the stages reached as a list; a script plays alone.
 GameHost page_host(bool scripted) {
-  const std::vector<std::string> names = read_stage_names(data_root);
+  FileTable files;
+  files.root = data_root;
+  const std::vector<std::string> names = read_stage_names(files);
   std::string lines;
   for (const std::string& name : names) lines += utf8_text(name) + "\n";
   const std::string path = std::string(data_root) + "/ind/kelpo.stg";
