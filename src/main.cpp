@@ -250,6 +250,7 @@ std::filesystem::path stage_file_path(const Options& options) {
   }
 }
 
+#ifdef KELPO_HAVE_SDL
 // The window's side of the game: its title and notes, the stage F2 picks,
 // and the furthest stage reached, kept for the next run.
 struct PlayRecord {
@@ -270,6 +271,7 @@ struct PlayRecord {
     }
   }
 };
+#endif
 
 int run(Options options) {
   if (!options.headless) {

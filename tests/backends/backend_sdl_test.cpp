@@ -372,6 +372,8 @@ TEST_F(PlayedWindow, F2InTheMenuStepsFromTheFurthestStageBackToTheFirst) {
   EXPECT_EQ(picks, (std::vector<int>{3, 2, 1, 3}));
   EXPECT_EQ(notes.front(), "F2: start at stage 3, Le mur de briques");
   EXPECT_TRUE(pending_keys().empty()) << "F2 is the window's, never the game's";
+  play.stage_names[2] = std::string(100, 'x');
+  EXPECT_EQ(start_pick_note(play), "F2: start at stage 3, " + std::string(45, 'x') + "...") << "a long name is cut, not the start";
 }
 
 TEST_F(PlayedWindow, F2IsNotTheWindowsOutsideTheMenuOrWithNothingToPick) {

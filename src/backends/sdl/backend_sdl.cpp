@@ -564,7 +564,10 @@ std::string start_pick_note(const WindowPlay& play) {
   if (pickable_furthest(play) <= 1) return {};
   const int stage = play.picked != 0 ? play.picked : play.first_stage;
   const bool named = stage >= 1 && static_cast<std::size_t>(stage) <= play.stage_names.size();
-  const std::string name = named ? play.stage_names[static_cast<std::size_t>(stage - 1)] : std::string();
+  std::string name = named ? play.stage_names[static_cast<std::size_t>(stage - 1)] : std::string();
+  // The note keeps a long text's end; here the start says what F2 does.
+  constexpr std::size_t longest_name = 48;
+  if (name.size() > longest_name) name = name.substr(0, longest_name - 3) + "...";
   return start_note(stage, name);
 }
 
