@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "backends/headless/backend_headless.h"
 #include "game/now_playing.h"
+#include "script/script.h"
 #include "host/settings.h"
 #include "platform/backend.h"
 
