@@ -175,6 +175,7 @@ describe('the page in Chromium', () => {
     await page.keyboard.press('Enter');
     await nextLine(trace, 0, /^\d+ stage n=3 /, 'stage 3, as --stage 3 starts it');
     await until(async () => (await page.textContent('#playing')) === `Stage 3: ${names[2]}`, 'the stage beside the canvas');
+    assert.equal(await page.title(), `Tromblevix Super kelpo - stage 3, ${names[2]}`);
     assert.equal(await page.evaluate(key => localStorage.getItem(key), `kelpo-progress-${digest}`), '3');
     await context.close();
   });

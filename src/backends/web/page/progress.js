@@ -31,6 +31,7 @@
   const list = choice.querySelector('select');
   list.id = 'start-stage';
 
+  const title = document.title;
   let names = [];
   let storageKey = null;  // null: nothing is kept (a script plays)
   let furthest = 1;
@@ -73,8 +74,9 @@
     kelpoPlaying(scene, stage, name) {
       const what = scenes[scene] || '';
       playing.dataset.scene = what;
-      playing.textContent = (what === 'stage' || what === 'defeat') && stage > 0
-        ? (name ? `Stage ${stage}: ${name}` : `Stage ${stage}`) : '';
+      const shown = (what === 'stage' || what === 'defeat') && stage > 0;
+      playing.textContent = shown ? (name ? `Stage ${stage}: ${name}` : `Stage ${stage}`) : '';
+      document.title = shown ? `${title} - stage ${stage}${name ? `, ${name}` : ''}` : title;
       if (what === 'stage' && stage > furthest && storageKey) {
         furthest = stage;
         try { localStorage.setItem(storageKey, String(furthest)); } catch (error) { /* not kept */ }
