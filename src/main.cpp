@@ -271,6 +271,24 @@ struct PlayRecord {
     }
   }
 };
+
+// What the window starts with: the progress kept for this stage file, and
+// the stages' names for F2's note.
+void start_play_record(PlayRecord& record, const Options& options, const std::filesystem::path& stage_file,
+                       const std::string& stages_digest) {
+  record.stage_file = stage_file;
+  record.stages_digest = stages_digest;
+  record.keep = !options.replay && !stages_digest.empty();
+  record.play.first_stage = options.first_stage;
+  // A recording says where it starts once, at its top: F2 would start later games elsewhere.
+  record.play.can_pick = !options.replay && !options.record;
+  if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
+  if (record.play.can_pick) {
+    FileTable files;  // found as the game finds them
+    files.root = *options.data;
+    record.play.stage_names = read_stage_names(files);
+  }
+}
 #endif
 
 int run(Options options) {
@@ -304,7 +322,9 @@ int run(Options options) {
     }
   }
   std::ostream* record_out = options.record ? &record_file : nullptr;
-  const std::filesystem::path stage_file = stage_file_path(options);
+  // A headless run that records nothing need not read the stage file twice.
+  const bool stage_file_told = options.record || !options.headless;
+  const std::filesystem::path stage_file = stage_file_told ? stage_file_path(options) : std::filesystem::path();
   const std::string stages_digest = stage_file.empty() ? std::string() : file_digest(stage_file).value_or("");
 
   int status = 0;
@@ -378,18 +398,7 @@ int run(Options options) {
                                       RecordingStart{options.first_stage, stages_digest, settings.keys_kept});
     }
     PlayRecord record;
-    record.stage_file = stage_file;
-    record.stages_digest = stages_digest;
-    record.keep = !options.replay && !stages_digest.empty();
-    record.play.first_stage = options.first_stage;
-    // A recording says where it starts once, at its top: F2 would start later games elsewhere.
-    record.play.can_pick = !options.replay && !options.record;
-    if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
-    if (record.play.can_pick) {
-      FileTable files;  // found as the game finds them
-      files.root = *options.data;
-      record.play.stage_names = read_stage_names(files);
-    }
+    start_play_record(record, options, stage_file, stages_digest);
     window.play = &record.play;
     std::unique_ptr<Backend> backend;
     try {
