@@ -27,6 +27,9 @@ make)
     fail "cpack: $(cat "$build/cpack.log")"
   deb=$(the_deb)
   dpkg-deb --info "$deb"
+  # The extended description as written, with no markup turned into entities.
+  [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "no extended description"
+  ! dpkg-deb -f "$deb" Description | grep -E '&[a-z]+;' || fail "entities in the description"
   ;;
 lintian)
   deb=$(the_deb)
