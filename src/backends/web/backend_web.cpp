@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string_view>
 
@@ -32,9 +33,10 @@ EM_JS(void, wake_program, (), {
   if (Module.kelpoWake) Module.kelpoWake();
 });
 
-// The page puts the picture into its canvas (see page.js).
-EM_JS(void, show_picture, (const void* rgba, int width, int height), {
-  Module.kelpoShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The page puts the rows that changed into its canvas, straight from the
+// program's memory (see page.js).
+EM_JS(void, show_picture, (const void* rgba, int width, int height, int first_row, int rows), {
+  Module.kelpoShow(HEAPU8.buffer, rgba, width, height, first_row, rows);
 });
 
 // The emulated keyboard's key for a key of the page, if the game can see it.
@@ -181,15 +183,28 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 }
 
 void WebBackend::present_now(const Platform& pc) {
-  if (!shows_new_picture(pc)) return;
-  const RgbPicture picture = render_screen(pc);
-  rgba_.resize(picture.pixels.size());
+  const IndexPicture picture = index_picture(pc, text_);
+  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
+  if (!picture_differs(presented_, picture, colours)) return;
+  const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  // The canvas keeps what it shows: only the rows that changed are converted
+  // and put again, unless the mode or a colour changed.
+  RowSpan rows{0, picture.height - 1};
+  if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
+    rows = rows_changed(presented_, picture);
+    if (rows.empty()) rows = {0, picture.height - 1};
+  }
+  rgba_.resize(size);
   // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
-  std::transform(picture.pixels.begin(), picture.pixels.end(), rgba_.begin(), [](std::uint32_t rgb) {
+  std::array<std::uint32_t, 256> rgba{};
+  std::transform(colours.begin(), colours.end(), rgba.begin(), [](std::uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
   });
-  show_picture(rgba_.data(), picture.width, picture.height);
-  remember_picture(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+  const std::size_t from = static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(picture.width);
+  const std::size_t to = static_cast<std::size_t>(rows.last + 1) * static_cast<std::size_t>(picture.width);
+  for (std::size_t i = from; i < to; ++i) rgba_[i] = rgba[picture.pixels[i]];
+  show_picture(rgba_.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  remember_picture(presented_, picture, colours);
 }
 
 // Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.
