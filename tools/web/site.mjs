@@ -6,6 +6,7 @@
 //   node site.mjs SITE_DIR PAGE_DIR ICONS_DIR   (ICONS_DIR: hicolor/NxN/apps/kelpo.png)
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join, relative, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
@@ -15,6 +16,10 @@ if (!iconsDir) {
   process.exit(2);
 }
 const compressed = name => name.endsWith('.gz') || name.endsWith('.br');
+// The page's scripts as they are fetched: short names, no comments (Debian's node-terser).
+const terser = createRequire(import.meta.url)('/usr/share/nodejs/terser/dist/bundle.min.cjs');
+const minified = async code => (await terser.minify(code, { compress: { passes: 2 }, mangle: true, ecma: 2018 })).code;
+
 // Written only when it changes, so that a build that changed nothing leaves the folder as it was.
 const write = (file, data) => {
   if (!existsSync(file) || !readFileSync(file).equals(Buffer.from(data))) writeFileSync(file, data);
@@ -42,6 +47,8 @@ for (const name of readdirSync(pageDir)) {
     const manifest = JSON.parse(data);
     manifest.icons = icons.map(({ src, sizes, type }) => ({ src, sizes, type, purpose: 'any' }));
     data = `${JSON.stringify(manifest, null, 2)}\n`;
+  } else if (name.endsWith('.js')) {
+    data = await minified(data.toString());
   }
   write(join(siteDir, name), data);
 }
@@ -64,7 +71,7 @@ for (const name of kept) hash.update(name).update('\0').update(readFileSync(join
 const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8')
   .replace("'VERSION'", `'${hash.digest('hex').slice(0, 16)}'`)
   .replace('FILES', JSON.stringify(['./', ...kept]));
-write(join(siteDir, 'sw.js'), worker);
+write(join(siteDir, 'sw.js'), await minified(worker));
 
 // PNGs are compressed already.
 const sources = new Set(siteFiles().filter(name => !compressed(name)));

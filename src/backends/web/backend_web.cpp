@@ -20,11 +20,12 @@ namespace {
 constexpr const char* screen_target = "#screen";
 constexpr double ns_per_ms = 1e6;
 
-// Rests until ms have passed or the page wakes the program for an event.
+// Rests until ms have passed (never, when negative) or the page wakes the
+// program for an event.
 EM_ASYNC_JS(void, rest_ms, (double ms), {
   await new Promise(resolve => {
     const done = () => { clearTimeout(timer); Module.kelpoWake = null; resolve(); };
-    const timer = setTimeout(done, Math.ceil(ms));
+    const timer = ms < 0 ? undefined : setTimeout(done, Math.ceil(ms));
     Module.kelpoWake = done;
   });
 });
@@ -155,11 +156,21 @@ std::int64_t WebBackend::next_timed_ns() const {
 }
 
 // Presents need no wake-up here: the browser's frames draw while the program rests.
-void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
+void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
   request_frame(pc);
-  const std::int64_t wait_ns = deadline_ns - now_ns();
-  if (page_keys_.empty() && wait_ns > 0) rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  if (!page_keys_.empty()) {
+    pump(pc);
+    return;
+  }
+  // A read that waits for a key, with none held to repeat and no script line
+  // to come, sees nothing new until the page has an event: the ticks it would
+  // wake for count on without it.
+  if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
+    rest_ms(-1.0);
+  } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
+    rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  }
   pump(pc);
 }
 
@@ -170,6 +181,11 @@ void WebBackend::error_pause(Platform& pc) {
 
 void WebBackend::request_frame(const Platform& pc) {
   if (frame_requested_ || !shows_new_picture(pc)) return;
+  // The first picture goes up at once: the page has shown nothing yet.
+  if (!presented_.valid) {
+    present_now(pc);
+    return;
+  }
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
@@ -185,14 +201,15 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 void WebBackend::present_now(const Platform& pc) {
   const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  if (!picture_differs(presented_, picture, colours)) return;
   const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   // The canvas keeps what it shows: only the rows that changed are converted
   // and put again, unless the mode or a colour changed.
   RowSpan rows{0, picture.height - 1};
   if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
     rows = rows_changed(presented_, picture);
-    if (rows.empty()) rows = {0, picture.height - 1};
+    if (rows.empty()) return;
+  } else if (!picture_differs(presented_, picture, colours)) {
+    return;
   }
   rgba_.resize(size);
   // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.

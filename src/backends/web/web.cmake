@@ -9,6 +9,7 @@ endif()
 set(KELPO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 find_program(KELPO_NODE NAMES node nodejs REQUIRED)
 find_program(KELPO_WASM_DIS wasm-dis REQUIRED)
+find_program(KELPO_WASM_OPT wasm-opt REQUIRED)
 
 # The game ends runs and reports errors by throwing. The page is fetched
 # over slow networks: size counts for more than speed.
@@ -43,6 +44,8 @@ set(web_link_options
   -sENVIRONMENT=web
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
+  -sDYNAMIC_EXECUTION=0
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun,locateFile,setStatus,monitorRunDependencies
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
   ${preload}
@@ -75,8 +78,12 @@ target_link_options(kelpo PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   "SHELL:-sASYNCIFY_ONLY=@${waits}"
 )
-# emscripten leaves its runtime's names as they are: terser shortens them.
+# emscripten optimizes the module once after Asyncify; until nothing more
+# comes off, it is a few KB smaller. It leaves its runtime's names as they
+# are: terser shortens them.
 add_custom_command(TARGET kelpo POST_BUILD
+  COMMAND ${KELPO_WASM_OPT} --mvp-features --enable-mutable-globals -Oz --converge
+          ${KELPO_SITE_DIR}/kelpo.wasm -o ${KELPO_SITE_DIR}/kelpo.wasm
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo.js
   VERBATIM)
@@ -90,7 +97,8 @@ endforeach()
 # file compressed beside it, as static hosts serve them: made from what the
 # folder holds, so that every page added to the site is in them.
 add_custom_target(site ALL
-  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/site.mjs ${KELPO_SITE_DIR} ${CMAKE_BINARY_DIR}/page
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/site.mjs ${KELPO_SITE_DIR} ${CMAKE_BINARY_DIR}/page
           ${KELPO_WEB_DATA}/icons/hicolor
   DEPENDS kelpo ${PROJECT_SOURCE_DIR}/tools/web/site.mjs
   VERBATIM)
