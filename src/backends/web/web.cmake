@@ -17,6 +17,7 @@ add_compile_options(-fexceptions -Oz -flto)
 add_link_options(-fexceptions -Oz -flto)
 
 add_subdirectory(src/platform)
+add_subdirectory(src/script)
 add_subdirectory(src/gfx)
 add_subdirectory(src/stage)
 add_subdirectory(src/hero)
@@ -26,9 +27,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kelpo_web OBJECT
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
-  ${PROJECT_SOURCE_DIR}/src/backends/headless/script.cpp
 )
-target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_platform)
+target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_script kelpo_platform)
 
 set(data_dirs tiles palettes ind)
 set(data_files)
