@@ -27,6 +27,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kelpo_web OBJECT
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
 )
 target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_script kelpo_platform)
 
@@ -88,8 +90,9 @@ add_custom_command(TARGET kelpo POST_BUILD
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo.js
   VERBATIM)
 
-# The page, its script, its manifest and service worker, beside the module.
-set(page_files index.html page.js kelpo.webmanifest sw.js)
+# The pages, their scripts, the manifest and the service worker, beside the
+# module: whatever page/ holds.
+file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${web_dir}/page ${web_dir}/page/*)
 foreach(name IN LISTS page_files)
   configure_file(${web_dir}/page/${name} ${CMAKE_BINARY_DIR}/page/${name} COPYONLY)
 endforeach()
