@@ -2,6 +2,7 @@
 #include "host/data_search.h"
 
 #include <algorithm>
+#include <string_view>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -34,8 +35,9 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
   return folders;
 }
 
-bool holds_game_data(const std::filesystem::path& folder) {
+bool holds_game_data(const std::filesystem::path& folder, bool without_stage_file) {
   for (const char* name : {"ind\\kelpo.stg", "palettes\\kelpo.pal"}) {
+    if (without_stage_file && std::string_view(name).substr(0, 4) == "ind\\") continue;
     try {
       resolve_dos_path(folder, name);
     } catch (const GameError&) {
@@ -45,9 +47,10 @@ bool holds_game_data(const std::filesystem::path& folder) {
   return true;
 }
 
-std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders) {
+std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders,
+                                               bool without_stage_file) {
   for (const auto& folder : folders) {
-    if (holds_game_data(folder)) return folder;
+    if (holds_game_data(folder, without_stage_file)) return folder;
   }
   return std::nullopt;
 }
