@@ -262,6 +262,32 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   EXPECT_EQ(read_text(out).rfind("stage 2: cannot be finished", 0), 0U) << read_text(out);
 }
 
+// Every command answers --help with its usage line on standard output.
+TEST(KelpoStage, EveryCommandAnswersHelp) {
+  ScratchDir scratch;
+  const fs::path out = scratch.path / "out.txt";
+  for (const std::string command : {"check", "solve", "render"}) {
+    const auto result = run_command(tool + " " + command + " --help >'" + out.string() + "'", scratch.path);
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_EQ(result.errors, "") << command;
+    EXPECT_EQ(read_text(out).rfind("usage: kelpo-stage " + command + " ", 0), 0U) << read_text(out);
+    EXPECT_NE(read_text(out).find("\n" + command + " "), std::string::npos) << read_text(out);
+  }
+  EXPECT_EQ(run_command(tool + " draw --help", scratch.path).status, 2);
+}
+
+// A stage file anywhere: render takes the game's files as kelpo finds them.
+TEST(KelpoStage, RenderFindsTheGameFilesBesideTheProgram) {
+  ScratchDir scratch;
+  const fs::path mine = scratch.path / "mine.stg";
+  std::ofstream(mine, std::ios::binary) << joined(good_file());
+  const fs::path drawn = scratch.path / "drawn.png";
+  const auto result =
+      run_command("cd '" + scratch.path.string() + "' && " + tool + " render mine.stg --stage 2 drawn.png", scratch.path);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_text(drawn).substr(1, 3), "PNG");
+}
+
 // render draws what the game shows at the stage's first pass.
 TEST(KelpoStage, RenderDrawsTheStageAsTheGameShowsIt) {
   ScratchDir scratch;
