@@ -2,7 +2,6 @@
 #include "host/data_search.h"
 
 #include <algorithm>
-#include <string_view>
 #include <system_error>
 
 #include "platform/platform.h"
@@ -36,15 +35,15 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
 }
 
 bool holds_game_data(const std::filesystem::path& folder, bool without_stage_file) {
-  for (const char* name : {"ind\\kelpo.stg", "palettes\\kelpo.pal"}) {
-    if (without_stage_file && std::string_view(name).substr(0, 4) == "ind\\") continue;
+  const auto there = [&folder](const char* name) {
     try {
       resolve_dos_path(folder, name);
+      return true;
     } catch (const GameError&) {
       return false;
     }
-  }
-  return true;
+  };
+  return (without_stage_file || there("ind\\kelpo.stg")) && there("palettes\\kelpo.pal");
 }
 
 std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders,
