@@ -162,6 +162,8 @@ std::vector<Damage> damages() {
        {{7, 1, true,
          "stage 1 has 11 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid and "
          "passes over the rest, from line 17 on"}}},
+      // Prose with figures after a grid is no eleventh row.
+      {"figures_after_the_grid", inserted(17, "# 0000000000000000 is a row of sky"), {}},
       // The game refuses a line longer than a string can be, the preamble's too.
       {"a_preamble_line_too_long", with_line(1, std::string(40000, 'x')),
        {{1, 1, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},

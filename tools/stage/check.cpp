@@ -72,13 +72,17 @@ std::string plural(std::size_t n, const std::string& word) {
 }
 
 // A line written as a grid row, a damaged one too (short, or with a letter):
-// most of its characters 2 to 17 are digits, and it begins with no key.
+// most of its characters 2 to 17 are digits, none is a blank (as in prose
+// with figures), and it begins with no key.
 bool row_like(const std::string& line) {
   for (const std::string_view key : all_keys) {
     if (begins_with_key(line, key)) return false;
   }
   const std::size_t end = std::min(line.size(), grid_line_length);
   if (end < 2) return false;
+  if (std::any_of(line.begin() + 1, line.begin() + static_cast<long>(end), [](char c) { return c == ' ' || c == '\t'; })) {
+    return false;
+  }
   const auto digits = static_cast<std::size_t>(
       std::count_if(line.begin() + 1, line.begin() + static_cast<long>(end), [](char c) { return c >= '0' && c <= '9'; }));
   return digits >= 4 && 2 * digits > end - 1;
