@@ -31,11 +31,11 @@ struct Command {
 };
 
 constexpr Command commands[] = {
-    {"to-png", "kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal]",
+    {"to-png", "kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal | --data DIR]",
      "to-png    writes an indexed PNG with the game's 256 colours; edit it in any\n"
      "          paint program that keeps the palette. The picture file (.bmp)\n"
      "          keeps its own colours.\n"},
-    {"from-png", "kelpo-img from-png IN.png OUT.bsv|OUT.bmp [--palette FILE.pal] [--nearest]",
+    {"from-png", "kelpo-img from-png IN.png OUT.bsv|OUT.bmp [--palette FILE.pal | --data DIR] [--nearest]",
      "from-png  writes an image file (OUT.bsv) or the picture file (OUT.bmp, with\n"
      "          the game's colours as its colour table). Every pixel, an indexed PNG's\n"
      "          too, is matched by its colour to the palette (as in the palette file\n"
@@ -55,7 +55,8 @@ constexpr Command commands[] = {
 
 const char* const palette_help =
     "\n"
-    "Without --palette, the palette is RUNDIR/palettes/kelpo.pal for an image in\n"
+    "--data DIR takes the palette of the game's files in DIR (DIR/palettes/kelpo.pal).\n"
+    "Without either, the palette is RUNDIR/palettes/kelpo.pal for an image in\n"
     "RUNDIR/tiles, else that of the game's files as kelpo finds them (the current\n"
     "directory, the program's folder, the installed data).\n";
 
@@ -139,6 +140,7 @@ int run(const std::vector<std::string>& args) {
   }
   std::vector<std::string> files;
   std::optional<fs::path> palette_file;
+  std::optional<fs::path> data;
   bool nearest = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--nearest") {
@@ -146,6 +148,9 @@ int run(const std::vector<std::string>& args) {
     } else if (args[i] == "--palette") {
       if (i + 1 == args.size()) throw Usage{"--palette needs a file"};
       palette_file = args[++i];
+    } else if (args[i] == "--data") {
+      if (i + 1 == args.size()) throw Usage{"--data needs a folder"};
+      data = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       throw Usage{"unknown option " + args[i]};
     } else {
@@ -153,6 +158,15 @@ int run(const std::vector<std::string>& args) {
     }
   }
   if (files.size() != 2) throw Usage{command + " takes two files"};
+  if (data && command != "to-png" && command != "from-png") throw Usage{"--data is for to-png and from-png"};
+  if (data && palette_file) throw Usage{"--palette and --data do not go together"};
+  if (data) {
+    try {
+      palette_file = kelpo::resolve_dos_path(*data, "palettes\\kelpo.pal");
+    } catch (const kelpo::GameError&) {
+      throw ArtError(data->string() + ": no palettes/kelpo.pal in it");
+    }
+  }
   if (command == "mirror") {
     if (palette_file || nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
     const IndexedImage image = mirrored(read_bsv(files[0]));

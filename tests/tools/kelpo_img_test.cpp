@@ -257,6 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "larger than the 270x200"},
         ErrorCase{"neither_bsv_nor_bmp", "from-png {dir}/wide.png {dir}/olim.png --palette {dir}/test.pal", 2,
                   "from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file)"},
+        ErrorCase{"data_without_a_palette", "to-png {dir}/good.bsv {dir}/o.png --data {dir}", 1,
+                  "no palettes/kelpo.pal in it"},
+        ErrorCase{"data_and_palette", "to-png {dir}/good.bsv {dir}/o.png --data {dir} --palette {dir}/test.pal", 2,
+                  "--palette and --data do not go together"},
         ErrorCase{"bad_palette", "to-png {dir}/good.bsv {dir}/o.png --palette {dir}/text.png", 1, "not a JASC-PAL file"},
         ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -425,6 +429,10 @@ TEST(KelpoImgFromPng, FindsThePaletteAsTheGameFindsItsFiles) {
   const auto lost = run_command("cd " + quoted(alone) + " && ./kelpo-img from-png ../olim.png o.bsv", scratch.path);
   EXPECT_EQ(lost.status, 1);
   EXPECT_NE(lost.errors.find("no palette found"), std::string::npos) << lost.errors;
+  const auto told = run_command("cd " + quoted(alone) + " && ./kelpo-img from-png ../olim.png o.bsv --data " + quoted(run),
+                                scratch.path);
+  ASSERT_EQ(told.status, 0) << told.errors;
+  EXPECT_EQ(read_file_bytes(alone / "o.bsv"), read_file_bytes(run / "tiles" / "olim.bsv"));
 }
 
 TEST(KelpoImgSheet, DrawsTheShippedArt) {
