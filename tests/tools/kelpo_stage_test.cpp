@@ -158,6 +158,15 @@ std::vector<Damage> damages() {
        {{21, 2, true,
          "stage 2 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
          "30 (\"The end\") is read as its bottom row"}}},
+      {"a_line_before_a_grid_of_nine_rows", [] {
+         auto lines = good_file();
+         lines.erase(lines.begin() + 9);
+         lines.insert(lines.begin() + 6, "");
+         return joined(lines);
+       }(),
+       {{8, 1, true,
+         "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
+         "7 (\"\") is read as its top row"}}},
       {"a_grid_row_too_many", inserted(10, ground_row),
        {{7, 1, true,
          "stage 1 has 11 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid and "

@@ -255,12 +255,16 @@ std::optional<Problem> grid_count_problem(const std::vector<LineRead>& rows, int
     return Problem{line_of(stray), stage, true,
                    head + " and passes over the rest, from line " + std::to_string(line_of(stage_rows)) + " on"};
   }
-  const std::size_t taken = stray + count;  // the first line read as a row that is none
-  const std::string what =
-      taken + 1 == stage_rows
-          ? "line " + std::to_string(line_of(taken)) + " (" + quoted_line(rows[taken].text) + ") is read as its bottom row"
-          : "lines " + std::to_string(line_of(taken)) + " to " + std::to_string(line_of(stage_rows - 1)) +
-                " are read as its rows " + std::to_string(taken + 1) + " to 10";
+  // The lines read as rows that are none: those before the rows, else those after them.
+  const auto read_as = [&](std::size_t from, std::size_t to) {
+    if (from == to) {
+      const std::string row = from + 1 == stage_rows ? "bottom row" : from == 0 ? "top row" : "row " + std::to_string(from + 1);
+      return "line " + std::to_string(line_of(from)) + " (" + quoted_line(rows[from].text) + ") is read as its " + row;
+    }
+    return "lines " + std::to_string(line_of(from)) + " to " + std::to_string(line_of(to)) + " are read as its rows " +
+           std::to_string(from + 1) + " to " + std::to_string(to + 1);
+  };
+  const std::string what = stray > 0 ? read_as(0, stray - 1) : read_as(count, stage_rows - 1);
   return Problem{line_of(count == 0 ? 0 : stray), stage, true, head + ", so " + what};
 }
 
