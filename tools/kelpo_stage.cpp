@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/data_search.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "platform/png.h"
@@ -64,13 +66,48 @@ const char* const help =
     "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
     "       images and palette of DIR (default: the folder above FILE's, as in\n"
-    "       RUNDIR/ind/kelpo.stg). --path marks where each pass of the solver's\n"
-    "       way leaves him (green: the start).\n"
+    "       RUNDIR/ind/kelpo.stg, else the game's files as kelpo finds them: the\n"
+    "       current directory, the program's folder, the installed data). --path\n"
+    "       marks where each pass of the solver's way leaves him (green: the start).\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
   std::string what;
 };
+
+bool begins(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// One command's usage line and its paragraph of the help.
+std::string command_help(const std::string& command) {
+  std::string text;
+  std::istringstream usage_lines(usage);
+  for (std::string line; std::getline(usage_lines, line);) {
+    const auto at = line.find("kelpo-stage " + command + " ");
+    if (at != std::string::npos) text += "usage: " + line.substr(at) + "\n";
+  }
+  if (text.empty()) return text;
+  text += "\n";
+  std::istringstream help_lines(help);
+  bool inside = false;
+  for (std::string line; std::getline(help_lines, line);) {
+    if (!line.empty() && line[0] != ' ') inside = begins(line, command + " ");
+    if (inside) text += line + "\n";
+  }
+  return text + "Status 2: a bad command line.\n";
+}
+
+// The game's files for render: beside the stage file when it is RUNDIR/ind/FILE,
+// else where kelpo finds them.
+fs::path render_data(const std::string& file) {
+  std::vector<fs::path> folders{fs::absolute(file).parent_path().parent_path()};
+  for (const fs::path& folder : data_folders(fs::current_path(), program_dir(), installed_data_dir())) {
+    folders.push_back(folder);
+  }
+  for (const fs::path& folder : folders) {
+    if (holds_game_data(folder, true) && fs::exists(folder / "tiles")) return folder;
+  }
+  throw std::runtime_error(data_not_found_message(folders));
+}
 
 int parse_stage_number(const std::string& text) {
   std::size_t used = 0;
@@ -297,7 +334,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
 }
 
 int render(const std::string& file, int number, std::optional<fs::path> data, bool path, const std::string& out) {
-  if (!data) data = fs::absolute(file).parent_path().parent_path();
+  if (!data) data = render_data(file);
   if (!fs::exists(*data / "tiles")) {
     throw std::runtime_error("no tiles folder in " + data->string() + ": give --data RUNDIR");
   }
@@ -318,6 +355,14 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      const std::string text = command_help(command);
+      if (text.empty()) throw Usage{"unknown command " + command};
+      std::printf("%s", text.c_str());
+      return 0;
+    }
+  }
   std::vector<std::string> files;
   std::optional<int> stage;
   std::optional<std::string> script;

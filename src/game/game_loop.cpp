@@ -5,7 +5,6 @@ namespace kelpo {
 
 namespace {
 
-constexpr const char* stage_file_name = "ind\\kelpo.stg";
 constexpr float finishing_column = 16.0F;
 
 void show_stage(Game& game) {
@@ -30,7 +29,7 @@ void skip_to_first_stage(Game& game) {
   while (game.stage_number + 1 < game.first_stage) {
     if (!read_next_stage(game)) {
       game.stage_number = game.first_stage;
-      throw GameError("No such stage", stage_file_name);
+      throw GameError(ErrorCode::NoSuchStage, shown_name(game.pc.files.open.at(stage_file_number)));
     }
   }
 }
@@ -93,6 +92,8 @@ void start_game(Game& game) {
   game.stage_number = 0;
   skip_to_first_stage(game);
   if (!read_next_stage(game)) {
+    // Asked to start past the last stage: there is nothing to win.
+    if (game.first_stage > 1) throw GameError(ErrorCode::NoSuchStage, shown_name(pc.files.open.at(stage_file_number)));
     end_in_victory(game);
     return;
   }

@@ -36,7 +36,7 @@ constexpr std::string_view digest_prefix = "# data ";
 
 }  // namespace
 
-std::string data_digest(const std::filesystem::path& data) {
+std::string data_digest(const std::filesystem::path& data, const std::optional<std::filesystem::path>& stages_file) {
   std::vector<std::pair<std::string, std::filesystem::path>> files;
   std::error_code error;
   for (std::filesystem::directory_iterator top(data, error), end; !error && top != end; top.increment(error)) {
@@ -46,6 +46,10 @@ std::string data_digest(const std::filesystem::path& data) {
       if (it->is_regular_file(error)) files.emplace_back(folder + "/" + lower(it->path().filename().string()), it->path());
     }
     error.clear();
+  }
+  if (stages_file) {
+    std::erase_if(files, [](const auto& file) { return file.first == "ind/kelpo.stg"; });
+    files.emplace_back("ind/kelpo.stg", *stages_file);
   }
   std::sort(files.begin(), files.end());
   Fnv fnv;

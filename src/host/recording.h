@@ -8,8 +8,10 @@
 
 namespace kelpo {
 
-// A digest of the game's data files (tiles, palettes, ind: names and bytes).
-std::string data_digest(const std::filesystem::path& data);
+// A digest of the game's data files (tiles, palettes, ind: names and bytes);
+// with stages_file, that file's bytes stand for ind/kelpo.stg, as in play.
+std::string data_digest(const std::filesystem::path& data,
+                        const std::optional<std::filesystem::path>& stages_file = std::nullopt);
 
 // The comment lines a recording starts with.
 std::string recording_header(const std::string& version, const std::string& digest);

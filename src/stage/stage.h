@@ -17,6 +17,8 @@ inline constexpr int stage_columns = 16;
 inline constexpr int stage_rows = 10;
 inline constexpr int stage_cells = stage_columns * stage_rows;
 inline constexpr int stage_file_number = 1;
+// The stage file the game opens, a DOS name in the data folder.
+inline constexpr const char* stage_file_name = "ind\\kelpo.stg";
 
 // Cells 1..160, row by row from the top-left: cell = 16 * (row - 1) + column.
 struct StageMap {
@@ -46,6 +48,9 @@ void read_stage_header(Platform& pc, Stage& stage);
 // Reads the next stage into stage and puts the hero (x, y) at its start;
 // false when the file holds no further stage.
 bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y);
+// How many stages a game finds in the stage file open as file number 1,
+// read as the game reads them, counting no further than most.
+int count_stages(Platform& pc, int most);
 // The value of a text as the stage file's numbers are read.
 std::int16_t text_value(std::string_view text);
 
