@@ -16,8 +16,9 @@ kelpo_need() {
 
 kelpo_build_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 
-# The browser version: Debian's emscripten builds it (and brings Node.js).
-kelpo_web_packages=(emscripten)
+# The browser version: Debian's emscripten builds it (and brings Node.js and
+# binaryen), Debian's terser shortens its script.
+kelpo_web_packages=(emscripten node-terser)
 # Some Node.js packages bring npm, Debian's does not.
 kelpo_need_npm() {
   command -v npm >/dev/null 2>&1 || kelpo_need npm

@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string_view>
 
@@ -19,11 +20,12 @@ namespace {
 constexpr const char* screen_target = "#screen";
 constexpr double ns_per_ms = 1e6;
 
-// Rests until ms have passed or the page wakes the program for an event.
+// Rests until ms have passed (never, when negative) or the page wakes the
+// program for an event.
 EM_ASYNC_JS(void, rest_ms, (double ms), {
   await new Promise(resolve => {
     const done = () => { clearTimeout(timer); Module.kelpoWake = null; resolve(); };
-    const timer = setTimeout(done, Math.ceil(ms));
+    const timer = ms < 0 ? undefined : setTimeout(done, Math.ceil(ms));
     Module.kelpoWake = done;
   });
 });
@@ -32,9 +34,10 @@ EM_JS(void, wake_program, (), {
   if (Module.kelpoWake) Module.kelpoWake();
 });
 
-// The page puts the picture into its canvas (see page.js).
-EM_JS(void, show_picture, (const void* rgba, int width, int height), {
-  Module.kelpoShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The page puts the rows that changed into its canvas, straight from the
+// program's memory (see page.js).
+EM_JS(void, show_picture, (const void* rgba, int width, int height, int first_row, int rows), {
+  Module.kelpoShow(HEAPU8.buffer, rgba, width, height, first_row, rows);
 });
 
 // The emulated keyboard's key for a key of the page, if the game can see it.
@@ -147,11 +150,21 @@ std::int64_t WebBackend::next_timed_ns() const {
 }
 
 // Presents need no wake-up here: the browser's frames draw while the program rests.
-void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
+void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
   request_frame(pc);
-  const std::int64_t wait_ns = deadline_ns - now_ns();
-  if (page_keys_.empty() && wait_ns > 0) rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  if (!page_keys_.empty()) {
+    pump(pc);
+    return;
+  }
+  // A read that waits for a key, with none held to repeat and no script line
+  // to come, sees nothing new until the page has an event: the ticks it would
+  // wake for count on without it.
+  if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
+    rest_ms(-1.0);
+  } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
+    rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  }
   pump(pc);
 }
 
@@ -162,6 +175,11 @@ void WebBackend::error_pause(Platform& pc) {
 
 void WebBackend::request_frame(const Platform& pc) {
   if (frame_requested_ || !shows_new_picture(pc)) return;
+  // The first picture goes up at once: the page has shown nothing yet.
+  if (!presented_.valid) {
+    present_now(pc);
+    return;
+  }
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
@@ -175,15 +193,29 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 }
 
 void WebBackend::present_now(const Platform& pc) {
-  if (!shows_new_picture(pc)) return;
-  const RgbPicture picture = render_screen(pc);
-  rgba_.resize(picture.pixels.size());
+  const IndexPicture picture = index_picture(pc, text_);
+  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
+  const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  // The canvas keeps what it shows: only the rows that changed are converted
+  // and put again, unless the mode or a colour changed.
+  RowSpan rows{0, picture.height - 1};
+  if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
+    rows = rows_changed(presented_, picture);
+    if (rows.empty()) return;
+  } else if (!picture_differs(presented_, picture, colours)) {
+    return;
+  }
+  rgba_.resize(size);
   // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
-  std::transform(picture.pixels.begin(), picture.pixels.end(), rgba_.begin(), [](std::uint32_t rgb) {
+  std::array<std::uint32_t, 256> rgba{};
+  std::transform(colours.begin(), colours.end(), rgba.begin(), [](std::uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
   });
-  show_picture(rgba_.data(), picture.width, picture.height);
-  remember_picture(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+  const std::size_t from = static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(picture.width);
+  const std::size_t to = static_cast<std::size_t>(rows.last + 1) * static_cast<std::size_t>(picture.width);
+  for (std::size_t i = from; i < to; ++i) rgba_[i] = rgba[picture.pixels[i]];
+  show_picture(rgba_.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  remember_picture(presented_, picture, colours);
 }
 
 // Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.
