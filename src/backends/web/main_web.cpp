@@ -11,7 +11,9 @@
 
 #include "backends/web/backend_web.h"
 #include "game/game.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "stage/stage.h"
 
 namespace {
 
@@ -30,6 +32,18 @@ EM_JS(char*, page_script_text, (), {
   return copy;
 });
 
+// The stage file a share link or the editor gave (page.js writes it into the
+// file system before the program starts), and the stage to start from.
+EM_JS(char*, page_stages_file, (), {
+  const given = Module.kelpoStages;
+  if (!given) return 0;
+  const size = lengthBytesUTF8(given.file) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(given.file, copy, size);
+  return copy;
+});
+EM_JS(int, page_first_stage, (), { return Module.kelpoStages ? Module.kelpoStages.stage : 1; });
+
 // The page's own report beside the canvas (see page.js).
 EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(text)); });
 EM_JS(void, page_ended, (int status), { Module.kelpoEnded(status); });
@@ -42,12 +56,23 @@ std::optional<std::string> page_script() {
   return script;
 }
 
+std::optional<std::string> page_stages() {
+  char* text = page_stages_file();
+  if (text == nullptr) return std::nullopt;
+  std::string file(text);
+  std::free(text);
+  return file;
+}
+
 int play(WebBackend& backend) {
   auto pc = std::make_unique<Platform>(backend);
   pc->files.root = data_root;
+  const auto stages = page_stages();
+  if (stages) add_host_file(pc->files, stage_file_name, *stages);
   pc->start_tick = tick_of_day_now();
   pc->trace_out = &std::cout;  // one console line each
   auto game = std::make_unique<Game>(*pc);
+  if (stages) game->first_stage = page_first_stage();
   int status = 0;
   try {
     try {
