@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "play.h"
+#include "check_ways.h"
 #include "solver.h"
 
 namespace kelpo::stage_tools {
@@ -279,6 +280,11 @@ std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
 }  // namespace
 
 std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
+  WayCheck ways;
+  return check_stage_file(file, ways);
+}
+
+std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayCheck& ways) {
   PlayRig rig;
   std::vector<LineRead> lines;
   rig.pc.files.on_line_read = [&](int number, std::size_t offset, const std::string& text) {
@@ -323,7 +329,6 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
   check_skipped(0, header ? lines.size() - 1 : lines.size(), 1);
 
   int count = 0;
-  HeroSpot carried;
   std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
   bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
   while (header) {
@@ -426,7 +431,8 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
     }
     if (grid_count) {
       // What the game makes of a grid with rows too few or too many follows from that.
-      carried = HeroSpot{};
+      ways.carried = HeroSpot{};
+      ways.entry_ms = 0.0;
       grid_broken = true;
       continue;
     }
@@ -484,18 +490,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
       }
     }
 
-    if (x_on && y_on) {
-      const HeroSpot start{rig.stage.start_x, rig.stage.start_y, carried.facing, carried.airborne, carried.landing};
-      const auto way = solve_stage(rig, start);
-      if (way) {
-        carried = way->spots.back();
-      } else {
-        carried = HeroSpot{};
-        check.add(line_of(*keys.stage), stage, true,
-                  "this stage cannot be finished: no way to the right-hand edge with walks and jumps steered at "
-                  "any rise, up to three steering keys a jump");
-      }
-    }
+    if (x_on && y_on) check_stage_ways(rig, x, y, stage, line_of(*keys.stage), ways, check.problems);
   }
 
   for (Problem& problem : plays_as) {
