@@ -13,6 +13,7 @@
 #include "host/data_search.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
+#include "stage/curve.h"
 #include "platform/png.h"
 #include "stage/play.h"
 #include "stage/render.h"
@@ -31,6 +32,7 @@ const char* const usage =
     "usage: kelpo-stage check FILE [--strict] [--gap MS]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
+    "       kelpo-stage curve FILE [--gap MS]\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -70,6 +72,12 @@ const char* const help =
     "       RUNDIR/ind/kelpo.stg, else the game's files as kelpo finds them: the\n"
     "       current directory, the program's folder, the installed data). --path\n"
     "       marks where each pass of the solver's way leaves him (green: the start).\n"
+    "curve  the stages as a table (Markdown): what each one needs (the\n"
+    "       techniques of its way by hand, every window 100 ms or more, that\n"
+    "       keeps to the easiest: hop, steer at rise 3, at rise 2, several\n"
+    "       steering keys, straddle), what its most forgiving way uses, its\n"
+    "       keys and narrowest window, and the places from which a fall ends\n"
+    "       in a pit.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -360,6 +368,11 @@ int run(const std::vector<std::string>& args) {
       return solve(files[0], stage, script);
     }
     return solve_by_hand(files[0], stage, script, HandOptions{gap.value_or(default_gap_ms)});
+  }
+  if (command == "curve") {
+    if (stage || script || timing) throw Usage{"curve takes only --gap"};
+    std::cout << curve_table(stage_curve(files[0], HandOptions{gap.value_or(default_gap_ms)}));
+    return 0;
   }
   throw Usage{"unknown command " + command};
 }

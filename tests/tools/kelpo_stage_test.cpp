@@ -254,7 +254,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
       EXPECT_NE(line.find(" passes, "), std::string::npos) << line;
     }
   }
-  EXPECT_EQ(stages, 12);
+  EXPECT_EQ(stages, 20);
 
   const fs::path trace = scratch.path / "trace.txt";
   ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
@@ -263,7 +263,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
                 .status,
             0);
   const std::string events = read_text(trace);
-  EXPECT_NE(events.find(" stage n=12 "), std::string::npos);
+  EXPECT_NE(events.find(" stage n=20 "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }
@@ -428,7 +428,7 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
 TEST(KelpoStage, EveryCommandAnswersHelp) {
   ScratchDir scratch;
   const fs::path out = scratch.path / "out.txt";
-  for (const std::string command : {"check", "solve", "render"}) {
+  for (const std::string command : {"check", "solve", "render", "curve"}) {
     const auto result = run_command(tool + " " + command + " --help >'" + out.string() + "'", scratch.path);
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_EQ(result.errors, "") << command;
@@ -510,6 +510,35 @@ TEST(KelpoStage, WaysOfSmallStages) {
                 "  narrowest window: none: every key is pressed with the hero standing still",
                 "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
                 "  narrowest window: 165 ms, key 2 (right, 220 to 384 ms after the up)"}));
+}
+
+
+// The curve: what each stage needs at the least (the easiest techniques
+// first), and how many places drop straight into a pit; a crate over the pit
+// shelters the cells above it.
+TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
+  ScratchDir scratch;
+  auto lines = good_file();
+  lines[15] = "|1111011111111111|";  // stage 1: a pit in column 5
+  lines[8] = "|0000100000000000|";   // under a crate in row 3
+  lines[28] = "|0000000100000000|";  // stage 2: a crate two high
+  lines[27] = "|0000000100000000|";
+  const fs::path file = scratch.path / "small.stg";
+  std::ofstream(file, std::ios::binary) << joined(lines);
+  const fs::path out = scratch.path / "out.txt";
+  ASSERT_EQ(run_command(tool + " curve '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+  std::vector<std::string> rows;
+  std::istringstream table(read_text(out));
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("| 1 ", 0) == 0 || line.rfind("| 2 ", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 2U) << read_text(out);
+  // Stage 1: a hop crosses the pit; rows 4 to 10 of its column are open to it.
+  EXPECT_EQ(rows[0].rfind("| 1 |  | hop |", 0), 0U) << rows[0];
+  EXPECT_NE(rows[0].find("| 7 |"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1].rfind("| 2 |  | hop |", 0), 0U) << rows[1];
+  EXPECT_NE(rows[1].find("| none |"), std::string::npos) << rows[1];
+  EXPECT_EQ(run_command(tool + " curve '" + file.string() + "' --stage 2", scratch.path).status, 2);
 }
 
 }  // namespace

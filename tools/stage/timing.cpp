@@ -133,6 +133,9 @@ std::optional<Step> place_keys(const Context& c, const PassTiming& t, double gap
   step.next.h = t.last_read_before_end >= 0 ? (t.duration - t.last_read_before_end) * tick_ms : c.h + t.duration * tick_ms;
   step.next.blocked = t.reads_at_end;
   step.next.last_half = half;
+  // The earlier read matters only while a key after it could come sooner
+  // than the gap allows: beyond that, all such reads are alike.
+  step.next.h = std::min(step.next.h, step.next.e - gap);
   return step;
 }
 
@@ -212,6 +215,13 @@ class Search {
     for (std::size_t i = 0; i < passes_.size(); ++i) {
       const bool wait = passes_[i].move == Pass::Move::Wait;
       if (wait && (from.context.rest || still_here)) continue;
+      // In the air a jump does not start: its steering keys would wait for
+      // reads the pass never makes.
+      const bool can_jump = from.spot.x < hero_rightmost_x && from.spot.airborne == 0;
+      if (passes_[i].move == Pass::Move::Jump && !can_jump) continue;
+      const bool allowed = options_.techniques == ~0U ||
+                           (techniques_of({passes_[i]}, {}, from.spot) & ~options_.techniques) == 0;
+      if (!allowed) continue;
       const PassTiming& t = timing(from.spot, i);
       if (t.outcome != PassOutcome::Played) continue;
       const auto step = place_keys(from.context, t, options_.gap_ms, nullptr);

@@ -33,6 +33,7 @@ inline constexpr double tight_window_ms = 100.0;
 
 struct HandOptions {
   double gap_ms = default_gap_ms;  // the shortest time between two presses
+  unsigned techniques = ~0U;       // the techniques a way may use (flags of Technique)
 };
 
 // One key of a way, as it is pressed.
