@@ -39,18 +39,20 @@ requestAnimationFrame(frame);
 </script></body></html>
 `);
 
-// What a page fetched, in bytes on the wire (headers and compressed bodies).
+// What a page fetched: each file's body as sent (compressed) and its headers.
 function countBytes(page) {
   const fetched = new Map();
   page.on('requestfinished', async request => {
     const sizes = await request.sizes().catch(() => null);
     if (!sizes) return;
     const name = new URL(request.url()).pathname.replace(/^\/$/, '/index.html').slice(1);
-    fetched.set(name, (fetched.get(name) ?? 0) + sizes.responseBodySize + sizes.responseHeadersSize);
+    const [body, headers] = fetched.get(name) ?? [0, 0];
+    fetched.set(name, [body + sizes.responseBodySize, headers + sizes.responseHeadersSize]);
   });
   return fetched;
 }
-const total = fetched => [...fetched.values()].reduce((a, b) => a + b, 0);
+const bodies = fetched => [...fetched.values()].reduce((sum, [body]) => sum + body, 0);
+const total = fetched => [...fetched.values()].reduce((sum, [body, headers]) => sum + body + headers, 0);
 
 // CPU seconds so far of each Chromium process, by id.
 async function processCpu(cdp) {
@@ -156,10 +158,11 @@ try {
     const br = brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
     console.log(`  ${name}: ${data.length}, ${gz}, ${br}`);
   }
-  const gameBytes = total(bytes.game);
-  const minimalBytes = total(bytes.minimal);
-  console.log(`fetched to play: ${gameBytes} bytes (${kb(gameBytes)}: ` +
-              `${[...bytes.game].map(([name, n]) => `${name} ${n}`).join(', ')}); minimal page ${minimalBytes} bytes`);
+  const gameBytes = bodies(bytes.game);
+  console.log(`fetched to play: ${gameBytes} bytes of files (${kb(gameBytes)}: ` +
+              `${[...bytes.game].sort().map(([name, [n]]) => `${name} ${n}`).join(', ')}), ` +
+              `${total(bytes.game)} bytes with the HTTP headers (${kb(total(bytes.game))}); ` +
+              `minimal page ${bodies(bytes.minimal)} bytes, ${total(bytes.minimal)} with the headers`);
   const [gameFirst, minimalFirst] = [median(firstFrames.game), median(firstFrames.minimal)];
   console.log(`navigation to first drawn frame, median of ${loads}: ${gameFirst.toFixed(1)} ms ` +
               `(${firstFrames.game.map(t => t.toFixed(0)).join(', ')}) against ${minimalFirst.toFixed(1)} ms ` +

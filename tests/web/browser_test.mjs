@@ -188,7 +188,7 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
-  test('a gamepad plays as in the window: the d-pad, A and Start, B', async () => {
+  test('a gamepad plays as in the window: the d-pad, A and Start for Enter, B and Back for Esc', async () => {
     const page = await browser.newPage();
     // One standard pad whose buttons the test presses.
     await page.addInitScript(() => {
@@ -216,6 +216,18 @@ describe('the page in Chromium', () => {
     await press(13);  // down
     await press(9);  // Start
     await nextLine(trace, menu, /^\d+ choose entry=2$/, 'the second entry chosen');
+    // The picture goes at any key: B, then Back, each leads back to the menu.
+    for (const button of [1, 8]) {
+      const from = trace.length;
+      const shown = trace.indexOf(await nextLine(trace, from, /^\d+ picture$/, 'the picture'));
+      await press(button);
+      const again = trace.indexOf(await nextLine(trace, shown, /^\d+ menu$/, `the menu after button ${button}`));
+      if (button === 1) {
+        await press(13);
+        await press(0);
+        await nextLine(trace, again, /^\d+ choose entry=2$/, 'the second entry chosen again');
+      }
+    }
     await page.close();
   });
 

@@ -13,5 +13,8 @@ try {
   process.exit(1);
 }
 const [file] = process.argv.slice(2);
-const result = await terser.minify(readFileSync(file, 'utf8'), { compress: { passes: 2 }, mangle: true, ecma: 2018 });
+// Its names are its own but Module, which the page shares.
+const result = await terser.minify(readFileSync(file, 'utf8'), {
+  compress: { passes: 2, toplevel: true }, mangle: { toplevel: true, reserved: ['Module'] }, ecma: 2018,
+});
 writeFileSync(file, result.code);

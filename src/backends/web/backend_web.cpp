@@ -17,7 +17,6 @@ namespace kelpo {
 
 namespace {
 
-constexpr const char* screen_target = "#screen";
 constexpr double ns_per_ms = 1e6;
 
 // Rests until ms have passed (never, when negative) or the page wakes the
@@ -40,9 +39,45 @@ EM_JS(void, show_picture, (const void* rgba, int width, int height, int first_ro
   Module.kelpoShow(HEAPU8.buffer, rgba, width, height, first_row, rows);
 });
 
+// A key event of the page as its listener passes it (see listen_to_page).
+struct PageKeyEvent {
+  char key[32];   // KeyboardEvent.key
+  char code[32];  // KeyboardEvent.code
+};
+constexpr int ctrl_flag = 1, alt_flag = 2, meta_flag = 4, repeat_flag = 8;
+
+PageKeyEvent page_event;
+WebBackend* listening = nullptr;
+
+// The canvas's key and focus events come to kelpo_page_key and
+// kelpo_page_blur, their strings through page_event.
+EM_JS(void, listen_to_page, (char* key, char* code, int size), {
+  var screen = document.getElementById("screen");
+  function pass(event, down) {
+    stringToUTF8(event.key || "", key, size);
+    stringToUTF8(event.code || "", code, size);
+    var flags = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) | (event.repeat ? 8 : 0);
+    if (Module["_kelpo_page_key"](down, flags)) event.preventDefault();
+  }
+  var listeners = {
+    keydown: function(event) { pass(event, 1); },
+    keyup: function(event) { pass(event, 0); },
+    blur: function() { Module["_kelpo_page_blur"](); }
+  };
+  Module.kelpoListeners = listeners;
+  for (var name in listeners) screen.addEventListener(name, listeners[name]);
+});
+
+EM_JS(void, stop_listening, (), {
+  var screen = document.getElementById("screen");
+  var listeners = Module.kelpoListeners || {};
+  for (var name in listeners) screen.removeEventListener(name, listeners[name]);
+  Module.kelpoListeners = null;
+});
+
 // The emulated keyboard's key for a key of the page, if the game can see it.
 // The browser has already applied Shift, Caps Lock and Num Lock to `key`.
-std::optional<Key> key_for(const EmscriptenKeyboardEvent& event) {
+std::optional<Key> key_for(const PageKeyEvent& event, int flags) {
   const std::string_view key = event.key;
   if (key == "ArrowUp" || key == "Up") return key_up;
   if (key == "ArrowDown" || key == "Down") return key_down;
@@ -52,46 +87,46 @@ std::optional<Key> key_for(const EmscriptenKeyboardEvent& event) {
   if (key == "Escape" || key == "Esc") return key_escape;
   if (key == " " || key == "Spacebar") return key_space;
   // Control, Alt and Meta chords are the browser's, not typed characters.
-  if (event.ctrlKey || event.altKey || event.metaKey) return std::nullopt;
+  if ((flags & (ctrl_flag | alt_flag | meta_flag)) != 0) return std::nullopt;
   if (key.size() == 1 && key[0] > ' ' && key[0] < 127) return Key{static_cast<std::uint8_t>(key[0]), 0};
   return std::nullopt;
 }
 
-std::string source_of(const EmscriptenKeyboardEvent& event) {
+std::string source_of(const PageKeyEvent& event) {
   return event.code[0] != '\0' ? std::string(event.code) : std::string(event.key);
-}
-
-EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self) {
-  auto& backend = *static_cast<WebBackend*>(self);
-  const auto key = key_for(*event);
-  if (type == EMSCRIPTEN_EVENT_KEYUP) {
-    backend.page_key(PageKey{source_of(*event), key.value_or(Key{}), false});
-    return key.has_value();
-  }
-  if (!key) return EM_FALSE;  // the browser's own keys keep working
-  // The platform repeats held keys at the BIOS rate; the browser's repeat would double it.
-  if (event->repeat == 0) backend.page_key(PageKey{source_of(*event), *key, true});
-  return EM_TRUE;  // no scrolling, no typing into the page
-}
-
-EM_BOOL on_blur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* self) {
-  static_cast<WebBackend*>(self)->page_blur();
-  return EM_FALSE;
 }
 
 }  // namespace
 
+// From the page's listeners, while the program rests. Whether the page should
+// keep the key from the browser (no scrolling, no
+// typing into the page); the browser's own keys keep working.
+extern "C" EMSCRIPTEN_KEEPALIVE int kelpo_page_key(int down, int flags) {
+  if (listening == nullptr) return 0;
+  const auto key = key_for(page_event, flags);
+  if (down == 0) {
+    listening->page_key(PageKey{source_of(page_event), key.value_or(Key{}), false});
+    return key.has_value() ? 1 : 0;
+  }
+  if (!key) return 0;
+  // The platform repeats held keys at the BIOS rate; the browser's repeat would double it.
+  if ((flags & repeat_flag) == 0) listening->page_key(PageKey{source_of(page_event), *key, true});
+  return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kelpo_page_blur() {
+  if (listening != nullptr) listening->page_blur();
+}
+
 WebBackend::WebBackend(WebOptions options) : options_(std::move(options)), start_ms_(emscripten_get_now()) {
   if (options_.script) queue_.emplace(*options_.script);
-  emscripten_set_keydown_callback(screen_target, this, EM_FALSE, on_key);
-  emscripten_set_keyup_callback(screen_target, this, EM_FALSE, on_key);
-  emscripten_set_blur_callback(screen_target, this, EM_FALSE, on_blur);
+  listening = this;
+  listen_to_page(page_event.key, page_event.code, sizeof page_event.key);
 }
 
 WebBackend::~WebBackend() {
-  emscripten_set_keydown_callback(screen_target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_keyup_callback(screen_target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_blur_callback(screen_target, nullptr, EM_FALSE, nullptr);
+  stop_listening();
+  listening = nullptr;
   if (frame_requested_) emscripten_cancel_animation_frame(frame_id_);
 }
 
