@@ -27,6 +27,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kelpo_web OBJECT
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
 )
 target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_script kelpo_platform)
 
@@ -126,11 +128,11 @@ target_link_options(kelpo-editor PRIVATE
 )
 add_custom_command(TARGET kelpo-editor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
-          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo-editor.js
+          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo-editor.js KelpoEditor
   VERBATIM)
 
 # The pages, their scripts, the manifest and service worker, beside the modules.
-set(page_files index.html page.js kelpo.webmanifest sw.js editor.html editor.js editor-worker.js)
+set(page_files index.html page.js progress.js kelpo.webmanifest sw.js editor.html editor.js editor-worker.js)
 foreach(name IN LISTS page_files)
   configure_file(${web_dir}/page/${name} ${CMAKE_BINARY_DIR}/page/${name} COPYONLY)
 endforeach()

@@ -267,7 +267,7 @@
       inflated(shared).then(bytes => {
         Module.FS_createPath('/', 'shared', true, true);
         Module.FS_createDataFile('/shared', 'kelpo.stg', bytes, true, true, true);
-        Module.kelpoStages = { file: '/shared/kelpo.stg', stage: firstStage };
+        Module.kelpoStageFile = { file: '/shared/kelpo.stg', stage: firstStage };
         Module.removeRunDependency('kelpo-stages');
       }, error => showReport(`The link's stage file cannot be read: ${error.message}`));
     }],
