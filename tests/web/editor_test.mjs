@@ -146,7 +146,7 @@ describe('the stage editor in Chromium', () => {
     await context.close();
   });
 
-  test('play: the stage at once in the game, walked to the right edge; Esc comes back', async () => {
+  test('play: the stage at once in the game, walked to the right edge; Esc and a defeat come back', async () => {
     const page = await browser.newPage();
     const trace = traceOf(page);
     await paintFloor(page);
@@ -166,6 +166,13 @@ describe('the stage editor in Chromium', () => {
     await page.keyboard.press('Escape');
     await until(() => trace.slice(from).find(line => / game-over reason=esc$/.test(line)), 'Esc leaves the stage');
     await until(async () => !(await page.isVisible('#play')), 'back in the editor after Esc');
+
+    // No floor: the hero falls into the bottom row, and the defeat comes back.
+    await drag(page, 10, 1, 16, 'right');
+    const again = trace.length;
+    await page.click('#play-button');
+    await until(() => trace.slice(again).find(line => / defeat$/.test(line)), 'the hero lost');
+    await until(async () => !(await page.isVisible('#play')), 'back in the editor after the defeat');
     await page.close();
   });
 

@@ -90,7 +90,8 @@
     return lines.join(file.eol) + (file.endsWithEol || file.tail.length === 0 ? file.eol : '');
   }
 
-  const bytesOf = text => Uint8Array.from(text, c => Math.min(c.charCodeAt(0), 255));
+  // A character typed that no byte holds (a name's) is saved as "?".
+  const bytesOf = text => Uint8Array.from(text, c => (c.charCodeAt(0) > 255 ? 63 : c.charCodeAt(0)));
   const textOf = bytes => Array.from(bytes, b => String.fromCharCode(b)).join('');
 
   let file = newFile();
@@ -488,6 +489,6 @@
   }, error => {
     checkOut.textContent = `The editor could not start: ${error}`;
   });
-  // The editor's page for tests: the file's bytes as Save writes them.
+  // The file as Save writes it, one character a byte: for the page's tests.
   window.kelpoEditorFile = () => fileText(file);
 })();
