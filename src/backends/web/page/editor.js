@@ -185,6 +185,7 @@
 
   function show(data) {
     result = data;
+    $('results').classList.remove('stale');
     const check = data.check;
     if (check.failed) {
       checkOut.textContent = check.failed;
@@ -223,6 +224,8 @@
 
   function changed() {
     ++serial;
+    // What is shown is of the file before this change until the new answer comes.
+    $('results').classList.add('stale');
     where.textContent = `start x=${stage().x} y=${stage().y}`;
     render();
     ask();
