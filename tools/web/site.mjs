@@ -20,6 +20,12 @@ const compressed = name => name.endsWith('.gz') || name.endsWith('.br');
 const terser = createRequire(import.meta.url)('/usr/share/nodejs/terser/dist/bundle.min.cjs');
 const minified = async code => (await terser.minify(code, { compress: { passes: 2 }, mangle: true, ecma: 2018 })).code;
 
+// The pages without their comments and indents.
+const compactHtml = html => html
+  .replace(/<!--[\s\S]*?-->\n?/g, '')
+  .replace(/<style>([\s\S]*?)<\/style>/g, (_, css) =>
+    `<style>${css.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s*\n\s*/g, '\n').trim()}</style>`);
+
 // Written only when it changes, so that a build that changed nothing leaves the folder as it was.
 const write = (file, data) => {
   if (!existsSync(file) || !readFileSync(file).equals(Buffer.from(data))) writeFileSync(file, data);
@@ -49,6 +55,8 @@ for (const name of readdirSync(pageDir)) {
     data = `${JSON.stringify(manifest, null, 2)}\n`;
   } else if (name.endsWith('.js')) {
     data = await minified(data.toString());
+  } else if (name.endsWith('.html')) {
+    data = compactHtml(data.toString());
   }
   write(join(siteDir, name), data);
 }

@@ -131,8 +131,9 @@ add_custom_command(TARGET kelpo-editor POST_BUILD
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo-editor.js KelpoEditor
   VERBATIM)
 
-# The pages, their scripts, the manifest and service worker, beside the modules.
-set(page_files index.html page.js progress.js kelpo.webmanifest sw.js editor.html editor.js editor-worker.js)
+# The pages, their scripts, the manifest and the service worker, beside the
+# modules: whatever page/ holds.
+file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${web_dir}/page ${web_dir}/page/*)
 foreach(name IN LISTS page_files)
   configure_file(${web_dir}/page/${name} ${CMAKE_BINARY_DIR}/page/${name} COPYONLY)
 endforeach()
