@@ -31,7 +31,7 @@ constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
 
 }  // namespace
 
-std::string data_digest(const std::filesystem::path& data) {
+std::string data_digest(const std::filesystem::path& data, const std::optional<std::filesystem::path>& stages_file) {
   std::vector<std::pair<std::string, std::filesystem::path>> files;
   std::error_code error;
   for (std::filesystem::directory_iterator top(data, error), end; !error && top != end; top.increment(error)) {
@@ -41,6 +41,10 @@ std::string data_digest(const std::filesystem::path& data) {
       if (it->is_regular_file(error)) files.emplace_back(folder + "/" + lower(it->path().filename().string()), it->path());
     }
     error.clear();
+  }
+  if (stages_file) {
+    std::erase_if(files, [](const auto& file) { return file.first == "ind/kelpo.stg"; });
+    files.emplace_back("ind/kelpo.stg", *stages_file);
   }
   std::sort(files.begin(), files.end());
   Fnv fnv;

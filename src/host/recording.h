@@ -8,8 +8,10 @@
 
 namespace kelpo {
 
-// A digest of the game's data files (tiles, palettes, ind: names and bytes).
-std::string data_digest(const std::filesystem::path& data);
+// A digest of the game's data files (tiles, palettes, ind: names and bytes);
+// with stages_file, that file's bytes stand for ind/kelpo.stg, as in play.
+std::string data_digest(const std::filesystem::path& data,
+                        const std::optional<std::filesystem::path>& stages_file = std::nullopt);
 
 // How the recorded run started, beyond the data: what a replay must do the same.
 struct RecordingStart {

@@ -200,5 +200,19 @@ TEST(Recording, TheDigestFollowsTheDataFilesOnly) {
   EXPECT_NE(data_digest(scratch.path / "a"), data_digest(scratch.path / "b"));
 }
 
+// Played with --stages, the stage file in the digest is the one played.
+TEST(Recording, TheDigestTakesTheStageFilePlayed) {
+  testing::ScratchDir scratch;
+  scratch.write("a/ind/kelpo.stg", "stages");
+  scratch.write("a/palettes/kelpo.pal", "colours");
+  scratch.write("b/ind/kelpo.stg", "mine");
+  scratch.write("b/palettes/kelpo.pal", "colours");
+  scratch.write("c/palettes/kelpo.pal", "colours");
+  scratch.write("mine.stg", "mine");
+  EXPECT_EQ(data_digest(scratch.path / "a", scratch.path / "mine.stg"), data_digest(scratch.path / "b"));
+  EXPECT_EQ(data_digest(scratch.path / "c", scratch.path / "mine.stg"), data_digest(scratch.path / "b"));
+  EXPECT_NE(data_digest(scratch.path / "a", scratch.path / "mine.stg"), data_digest(scratch.path / "a"));
+}
+
 }  // namespace
 }  // namespace kelpo
