@@ -16,6 +16,7 @@
 #include "art/png_io.h"
 #include "art/roles.h"
 #include "art/sheet.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -178,10 +179,10 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-img: %s\n%s", u.what.c_str(), usage);
+    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::printable(u.what).c_str(), usage);
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-img: %s\n", e.what());
+    std::fprintf(stderr, "kelpo-img: %s\n", kelpo::printable(e.what()).c_str());
     return 1;
   }
 }

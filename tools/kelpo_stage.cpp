@@ -5,11 +5,14 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "stage/check.h"
+#include "host/atomic_file.h"
 #include "platform/png.h"
+#include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/render.h"
 #include "stage/script.h"
@@ -138,12 +141,12 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
       }
     }
     const std::string text = winning_script(file, first, ways);
-    std::ofstream out(*script_out, std::ios::binary);
+    std::ostringstream out;
     out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
         << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
         << " --script " << fs::path(*script_out).filename().string() << "\n"
         << text;
-    if (!out) throw std::runtime_error("cannot write " + *script_out);
+    kelpo::write_file_whole(*script_out, out.str());
   }
   return all ? 0 : 1;
 }
@@ -225,14 +228,14 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-stage: %s\n%s", u.what.c_str(), usage);
+    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::printable(u.what).c_str(), usage);
     return 2;
   } catch (const kelpo::GameError& e) {
     std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
-                 args.size() > 1 ? args[1].c_str() : "", e.message.c_str());
+                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(e.message).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-stage: %s\n", e.what());
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::printable(e.what()).c_str());
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/fade.h"
 #include "gfx/sprite_set.h"
@@ -11,6 +12,15 @@
 #include "stage/stage.h"
 
 namespace kelpo {
+
+// The data files the game reads besides the sprite images, by DOS name.
+inline const std::string stage_file_name = "ind\\kelpo.stg";
+inline const std::string palette_file = "palettes\\kelpo.pal";
+inline const std::string picture_file = "tiles\\kelpon.bmp";
+
+// Every file the game reads, by DOS name: the sprite images, the picture,
+// the palette and the stage file.
+std::vector<std::string> data_file_names();
 
 // Everything the program keeps for the run, in one place.
 struct Game {

@@ -5,7 +5,6 @@ namespace kelpo {
 
 namespace {
 
-constexpr const char* stage_file_name = "ind\\kelpo.stg";
 constexpr float finishing_column = 16.0F;
 
 void show_stage(Game& game) {

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelpo {
 
-// A digest of the game's data files (tiles, palettes, ind: names and bytes).
-std::string data_digest(const std::filesystem::path& data);
+// A digest of the game's data files (dos_names in data: names and bytes);
+// nothing else in the folder counts, and nothing is held whole in memory.
+std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names);
 
 // The comment lines a recording starts with.
 std::string recording_header(const std::string& version, const std::string& digest);

@@ -115,10 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
                 "cannot read script '{dir}/none.txt': No such file or directory"},
         BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
-        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
-        BadLine{"trace_in_a_missing_directory", {"--headless", "--trace", "{dir}/none/trace.txt"},
-                "cannot write trace '{dir}/none/trace.txt'"},
-        BadLine{"record_into_a_directory", {"--headless", "--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),
+        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
@@ -155,11 +152,15 @@ TEST_P(LostOutputTest, EndsTheRunWithOneLineAndStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, LostOutputTest,
-    ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace: No space left"},
+    ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace '/dev/full': No space left"},
                       LostOutput{"recording_on_a_full_disk", {"--record", "/dev/full", "--shots", "{dir}"},
-                                 "cannot write the recording: No space left"},
+                                 "cannot write the recording '/dev/full': No space left"},
                       LostOutput{"shot_on_a_full_disk", {"--shots", "{dir}/full"},
-                                 "cannot write {dir}/full/menu.png: No space left"}),
+                                 "cannot write {dir}/full/menu.png: No space left"},
+                      LostOutput{"trace_in_a_missing_directory", {"--trace", "{dir}/none/trace.txt"},
+                                 "cannot write {dir}/none/trace.txt: No such file or directory"},
+                      LostOutput{"recording_into_a_directory", {"--record", "{dir}/full"},
+                                 "cannot write {dir}/full: Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
