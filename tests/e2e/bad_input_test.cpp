@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "e2e/e2e_run.h"
 
@@ -66,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--shots", "{dir}/none"}},
         BadScript{"shots_in_a_file", "@1 shot a.png\n", "--shots '{dir}/script.txt' is not a directory",
                   {"--shots", "{dir}/script.txt"}},
+        BadScript{"nul_in_a_key_name", std::string("@1 key enter\n@2 key e") + '\0' + "nter\n",
+                  "script.txt:2: a NUL byte (\\x00) in the line"},
+        BadScript{"control_bytes_in_a_word_escaped", "@1 key \x1b]0;owned\x07\n", "unknown key '\\x1b]0;owned\\x07'"},
+        BadScript{"long_word_cut", "@1 key " + std::string(100000, 'k') + "\n", "unknown key '" + std::string(200, 'k') + "…'"},
         BadScript{"wait_whose_key_comes_only_later", to_the_picture + "@4 shot picture.png\n@5 key x\n",
                   "script.txt:5: @5 never comes: read 4 waits for a key"},
         BadScript{"wait_whose_key_comes_later_even_with_until", to_the_picture + "@9 key x\n",
@@ -85,6 +92,10 @@ class BadCommandLineTest : public ::testing::TestWithParam<BadLine> {};
 TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
   Scratch scratch;
   fs::create_directories(scratch.path / "folder");
+  ::mkfifo((scratch.path / "fifo").c_str(), 0600);
+  std::ofstream(scratch.path / "huge.cfg").close();
+  fs::resize_file(scratch.path / "huge.cfg", std::uintmax_t{8} << 30);  // sparse: 8 GB that take no room
+  fs::create_symlink("loop.cfg", scratch.path / "loop.cfg");
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(in_scratch(arg, scratch));
   // The window's lines get past the display check and keep out of the player's settings.
@@ -115,7 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
                 "cannot read script '{dir}/none.txt': No such file or directory"},
         BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
-        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"}),
+        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
+        BadLine{"config_a_directory", {"--headless", "--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
+        BadLine{"config_a_directory_for_the_window", {"--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
+        BadLine{"config_a_fifo", {"--headless", "--config", "{dir}/fifo"}, "settings '{dir}/fifo' is not a regular file"},
+        BadLine{"config_a_device", {"--headless", "--config", "/dev/zero"}, "settings '/dev/zero' is not a regular file"},
+        BadLine{"config_too_large", {"--headless", "--config", "{dir}/huge.cfg"}, "settings '{dir}/huge.cfg' is larger than 1 MB"},
+        BadLine{"config_a_link_loop", {"--headless", "--config", "{dir}/loop.cfg"},
+                "cannot read settings '{dir}/loop.cfg': Too many levels of symbolic links"},
+        BadLine{"config_missing", {"--headless", "--config", "{dir}/none.cfg"},
+                "cannot read settings '{dir}/none.cfg': No such file or directory"},
+        BadLine{"control_bytes_escaped", {"--headless", "--until", "\x1b]0;owned\x07"},
+                "bad number for --until: '\\x1b]0;owned\\x07'"},
+        BadLine{"long_argument_cut", {"--headless", "--" + std::string(100000, 'x')},
+                "unknown option '--" + std::string(198, 'x') + "…'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {

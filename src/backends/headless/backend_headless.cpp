@@ -1,6 +1,8 @@
 // The headless backend: time passes only when the program waits.
 #include "backends/headless/backend_headless.h"
 
+#include "platform/safe_text.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -38,7 +40,7 @@ void HeadlessBackend::check_progress(const Platform& pc) const {
   if (!pc.in_blocking_read || !queue_.timed_done() || pc.keyboard.repeating) return;
   const ScriptEvent* next = queue_.next_at_read();
   if (next == nullptr) return;
-  throw ScriptError(options_.script_name + ":" + std::to_string(next->line) + ": @" + std::to_string(next->read) +
+  throw ScriptError(shortened(options_.script_name) + ":" + std::to_string(next->line) + ": @" + std::to_string(next->read) +
                     " never comes: read " + std::to_string(pc.keyboard_reads) +
                     " waits for a key and no line gives one before it");
 }

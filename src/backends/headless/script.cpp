@@ -13,6 +13,7 @@
 
 #include "backends/headless/backend_headless.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 
 namespace kelpo {
 
@@ -29,14 +30,14 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // "" when the time is good, else why not.
 std::string parse_when(const std::string& word, ScriptEvent& event) {
-  const std::string bad = "bad time '" + word + "' (ticks such as 36.4, or @N)";
+  const std::string bad = "bad time " + in_quotes(word) + " (ticks such as 36.4, or @N)";
   if (!word.empty() && word[0] == '@') {
     std::uint64_t n = 0;
     const auto [end, error] = std::from_chars(word.data() + 1, word.data() + word.size(), n);
     const bool digits_only = word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string::npos;
     if (!digits_only) return bad;
     if (error == std::errc::result_out_of_range || n > max_script_read || n == 0) {
-      return "read '" + word + "' out of range (@1 to @" + std::to_string(max_script_read) + ")";
+      return "read " + in_quotes(word) + " out of range (@1 to @" + std::to_string(max_script_read) + ")";
     }
     event.at_read = true;
     event.read = n;
@@ -48,7 +49,7 @@ std::string parse_when(const std::string& word, ScriptEvent& event) {
   const double ticks = std::strtod(word.c_str(), &end);
   if (end != word.c_str() + word.size()) return bad;
   if (!std::isfinite(ticks) || ticks > max_script_ticks) {
-    return "time '" + word + "' out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
+    return "time " + in_quotes(word) + " out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
            " ticks)";
   }
   event.tick = ticks;
@@ -72,10 +73,14 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
     ++number;
     // Editors that save UTF-8 may start the file with a byte-order mark.
     if (number == 1 && line.rfind(byte_order_mark, 0) == 0) line.erase(0, byte_order_mark.size());
+    // A NUL is no part of any command: the page and this reader stop at it alike.
+    if (line.find('\0') != std::string::npos) {
+      throw ScriptError(shortened(name) + ":" + std::to_string(number) + ": a NUL byte (\\x00) in the line");
+    }
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     line = trim(line);
     if (line.empty()) continue;
-    auto fail = [&](const std::string& why) { throw ScriptError(name + ":" + std::to_string(number) + ": " + why); };
+    auto fail = [&](const std::string& why) { throw ScriptError(shortened(name) + ":" + std::to_string(number) + ": " + why); };
     std::istringstream words(line);
     std::string when;
     std::string what;
@@ -85,10 +90,10 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
     ScriptEvent event;
     event.line = number;
     if (const std::string why = parse_when(when, event); !why.empty()) fail(why);
-    if (!extra.empty()) fail("unexpected '" + extra + "'");
+    if (!extra.empty()) fail("unexpected " + in_quotes(extra));
     if (what == "key" || what == "down" || what == "up") {
       const auto key = key_from_name(argument);
-      if (!key) fail("unknown key '" + argument + "'");
+      if (!key) fail("unknown key " + in_quotes(argument));
       event.key = *key;
       event.kind = what == "key" ? ScriptEvent::Kind::Key
                                  : what == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
@@ -98,10 +103,10 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
       event.kind = ScriptEvent::Kind::Shot;
       event.file = argument;
     } else if (what == "quit") {
-      if (!argument.empty()) fail("unexpected '" + argument + "'");
+      if (!argument.empty()) fail("unexpected " + in_quotes(argument));
       event.kind = ScriptEvent::Kind::Quit;
     } else {
-      fail(what.empty() ? "missing command" : "unknown command '" + what + "'");
+      fail(what.empty() ? "missing command" : "unknown command " + in_quotes(what));
     }
     events.push_back(event);
   }
@@ -111,11 +116,11 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
 std::string load_script_text(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script '" + name + "' is a directory");
+  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script " + in_quotes(name) + " is a directory");
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int error = errno;
-    throw ScriptError("cannot read script '" + name + "': " + system_message(error));
+    throw ScriptError("cannot read script " + in_quotes(name) + ": " + system_message(error));
   }
   // Read in pieces, no further than one byte past what a script may hold,
   // so that /dev/zero is refused too and a short script costs only its size.
@@ -126,9 +131,9 @@ std::string load_script_text(const std::filesystem::path& file) {
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
     if (!in) break;
   }
-  if (in.bad()) throw ScriptError("cannot read script '" + name + "'");
+  if (in.bad()) throw ScriptError("cannot read script " + in_quotes(name));
   if (text.size() > max_script_bytes) {
-    throw ScriptError("script '" + name + "' is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
+    throw ScriptError("script " + in_quotes(name) + " is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }
   return text;
 }
@@ -141,7 +146,7 @@ std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
                  const std::string& script_name) {
   std::error_code ec;
-  const std::string where = "--shots '" + dir.string() + "'";
+  const std::string where = "--shots " + in_quotes(dir.string());
   if (!std::filesystem::exists(dir, ec)) throw ScriptError(where + ": no such directory");
   if (!std::filesystem::is_directory(dir, ec)) throw ScriptError(where + " is not a directory");
   bool any_shot = false;
@@ -149,8 +154,8 @@ void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::
     if (event.kind != ScriptEvent::Kind::Shot) continue;
     any_shot = true;
     if (std::filesystem::is_directory(dir / event.file, ec)) {
-      throw ScriptError(script_name + ":" + std::to_string(event.line) + ": shot '" + event.file +
-                        "' is a directory in " + where);
+      throw ScriptError(shortened(script_name) + ":" + std::to_string(event.line) + ": shot " + in_quotes(event.file) +
+                        " is a directory in " + where);
     }
   }
   if (any_shot && ::access(dir.c_str(), W_OK | X_OK) != 0) {

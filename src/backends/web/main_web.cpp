@@ -12,6 +12,7 @@
 #include "backends/web/backend_web.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -20,13 +21,16 @@ using namespace kelpo;
 // Where the build packs the game's files (tiles, palettes, ind).
 constexpr const char* data_root = "/kelpo";
 
-// The text after ?script= in the page's address, if there is one.
-EM_JS(char*, page_script_text, (), {
+// The text after ?script= in the page's address, if there is one, and its
+// length in bytes: a NUL in it is the script's (and an error at its line),
+// not the end of the text.
+EM_JS(char*, page_script_text, (int* length), {
   const text = new URLSearchParams(location.search).get('script');
   if (text === null) return 0;
   const size = lengthBytesUTF8(text) + 1;
   const copy = _malloc(size);
   stringToUTF8(text, copy, size);
+  HEAP32[length >> 2] = size - 1;
   return copy;
 });
 
@@ -35,9 +39,10 @@ EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(tex
 EM_JS(void, page_ended, (int status), { Module.kelpoEnded(status); });
 
 std::optional<std::string> page_script() {
-  char* text = page_script_text();
+  int length = 0;
+  char* text = page_script_text(&length);
   if (text == nullptr) return std::nullopt;
-  std::string script(text);
+  std::string script(text, static_cast<std::size_t>(length));
   std::free(text);
   return script;
 }
@@ -56,7 +61,7 @@ int play(WebBackend& backend) {
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
-      const std::string text = error_summary(*pc, error);
+      const std::string text = printable(error_summary(*pc, error));
       std::cerr << "kelpo: " << text << '\n';
       page_error(text.c_str());
       backend.error_pause(*pc);
@@ -80,8 +85,9 @@ int main() {
     try {
       options.script = parse_script(in, "script");
     } catch (const ScriptError& error) {
-      std::cerr << "kelpo: " << error.what() << '\n';
-      page_error(error.what());
+      const std::string text = printable(error.what());
+      std::cerr << "kelpo: " << text << '\n';
+      page_error(text.c_str());
       page_ended(2);
       return 2;
     }
