@@ -189,3 +189,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelpo::e2e
+
+namespace kelpo::e2e {
+namespace {
+
+// A damaged stage file: the report on standard error says where in it.
+struct DamagedStages {
+  const char* name;
+  std::string text;
+  std::string says;
+};
+
+void PrintTo(const DamagedStages& c, std::ostream* out) { *out << c.name; }
+
+class DamagedStagesTest : public ::testing::TestWithParam<DamagedStages> {};
+
+TEST_P(DamagedStagesTest, TheReportNamesTheLine) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", GetParam().text);
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n", {"--data", data.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStagesTest,
+    ::testing::Values(
+        DamagedStages{"empty", "", "Input past end of file: ind\\kelpo.stg (line 1 of the stage file)"},
+        DamagedStages{"header_only", "NSTG\r\n", "Input past end of file: ind\\kelpo.stg (stage 1, line 1 of the stage file)"},
+        DamagedStages{"long_line_before_the_header", std::string(40000, 'x') + "\r\nNSTG\r\n",
+                      "String too long: ind\\kelpo.stg (line 1 of the stage file;"},
+        DamagedStages{"long_line_in_a_stage", "NSTG\r\n1\r\n" + std::string(40000, 'x') + "\r\n",
+                      "String too long: ind\\kelpo.stg (stage 1, line 3 of the stage file;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelpo::e2e

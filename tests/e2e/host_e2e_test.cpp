@@ -24,6 +24,9 @@ TEST_P(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
   EXPECT_EQ(lines(run.err), 1U) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+  if (*GetParam() != '\0') {
+    EXPECT_NE(run.err.find("cannot open the display :4711: no X server answers"), std::string::npos) << run.err;
+  }
   EXPECT_EQ(run.out, "");
 }
 

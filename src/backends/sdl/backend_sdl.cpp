@@ -80,6 +80,11 @@ struct SdlLibrary {
     if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
       std::string error = SDL_GetError();
       SDL_Quit();
+      // SDL says only "x11 not available": the player needs the display's name.
+      const char* display = SDL_getenv("DISPLAY");
+      if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
+        error = "cannot open the display " + std::string(display) + ": no X server answers";
+      }
       throw NoDisplay(error);
     }
     // SDL falls back on drivers that show nothing; only a test asks for them.
