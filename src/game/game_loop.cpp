@@ -59,17 +59,17 @@ bool move_hero(HeroContext& ctx) {
   HeroState& hero = ctx.hero;
   const std::string& key = ctx.current_key;
   // The moves re-read the key: each test sees the key of that moment.
-  if (key == right_key_string && hero.x < 300) {
-    prepare_step(hero, 1, 10);
+  if (key == right_key_string && hero.x < hero_rightmost_x) {
+    prepare_step(hero, facing_right, 10);
     probe_right(hero, ctx.map);
     walk_right(ctx);
   }
-  if (key == left_key_string && hero.x > 0) {
-    prepare_step(hero, 2, -10);
+  if (key == left_key_string && hero.x > hero_leftmost_x) {
+    prepare_step(hero, facing_left, -10);
     probe_left(hero, ctx.map);
     walk_left(ctx);
   }
-  if (key == up_key_string && hero.x < 300 && hero.airborne == 0) {
+  if (key == up_key_string && hero.x < hero_rightmost_x && hero.airborne == 0) {
     jump(ctx);
   }
   return fall_test(ctx);

@@ -19,7 +19,7 @@ bool fall_test(HeroContext& ctx) {
       fall_step(ctx);
     } else {
       hero.airborne = 0;
-      const Image& stand = hero.facing == 2 ? ctx.sprites.hero_stand_left : ctx.sprites.hero_stand_right;
+      const Image& stand = hero.facing == facing_left ? ctx.sprites.hero_stand_left : ctx.sprites.hero_stand_right;
       put_image(ctx.pc, hero.x, hero.y, stand, DrawMode::Copy);
     }
   } else if (!below.solid) {
@@ -32,11 +32,10 @@ bool fall_test(HeroContext& ctx) {
 
 void fall_step(HeroContext& ctx) {
   HeroState& hero = ctx.hero;
-  const bool left = hero.facing == 2;
+  const bool left = hero.facing == facing_left;
   const Image& image = left ? ctx.sprites.hero_air_left : ctx.sprites.hero_air_right;
   const float pause = left ? 0.0001F : 0.001F;
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Copy);
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Xor);
+  erase_sprite(ctx.pc, hero.x, hero.y, image);
   for (int k = 1; k <= hero.move_y; k += 5) {
     put_image(ctx.pc, hero.x, hero.y + k, image, DrawMode::Copy);
     wait_ticks(ctx.pc, pause);

@@ -15,7 +15,7 @@ struct HeroState {
   std::int16_t y = 0;  // 0..180
   float column = 0.0F;  // x / 20 + 1
   float row = 0.0F;     // y / 20 + 1
-  std::int16_t facing = 0;  // 0 not yet moved, 1 right, 2 left
+  std::int16_t facing = 0;  // facing_none, facing_right or facing_left
   std::int16_t airborne = 0;
   std::int16_t landing = 0;
   std::int16_t move_x = 0;
@@ -40,6 +40,14 @@ struct BelowProbe {
 
 inline constexpr std::int16_t hero_leftmost_x = 0;
 inline constexpr std::int16_t hero_rightmost_x = 300;
+
+// The facings as the trace writes them.
+inline constexpr std::int16_t facing_none = 0;  // not yet moved
+inline constexpr std::int16_t facing_right = 1;
+inline constexpr std::int16_t facing_left = 2;
+
+// A sprite drawn in Copy and then Xor at the same place leaves colour 0 there.
+void erase_sprite(Platform& pc, int x, int y, const Image& image);
 
 // column := x / 20 + 1, row := y / 20 + 1, as single-precision reals.
 void locate_hero(HeroState& hero);

@@ -10,7 +10,7 @@ namespace kelpo {
 namespace {
 
 const Image& jump_image(const HeroContext& ctx) {
-  return ctx.hero.facing == 2 ? ctx.sprites.hero_jump_left : ctx.sprites.hero_jump_right;
+  return ctx.hero.facing == facing_left ? ctx.sprites.hero_jump_left : ctx.sprites.hero_jump_right;
 }
 
 // Half a sideways move, rounded to the nearest integer, ties to even.
@@ -29,12 +29,12 @@ void jump(HeroContext& ctx) {
     probe_above(hero, ctx.map);
     rise_step(ctx);
     if (ctx.current_key == right_key_string) {
-      hero.facing = 1;
+      hero.facing = facing_right;
       hero.steering = 1;
       break;
     }
     if (ctx.current_key == left_key_string) {
-      hero.facing = 2;
+      hero.facing = facing_left;
       hero.steering = 1;
       break;
     }
@@ -51,15 +51,13 @@ void rise_step(HeroContext& ctx) {
   ctx.current_key = read_key(ctx.pc);
   if (hero.move_y == 0) return;
   const Image& image = jump_image(ctx);
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Copy);
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Xor);
+  erase_sprite(ctx.pc, hero.x, hero.y, image);
   for (int k = 1; k <= -hero.move_y; k += 5) {
     put_image(ctx.pc, hero.x, hero.y - k, image, DrawMode::Copy);
     wait_ticks(ctx.pc, 1.0F);
     put_image(ctx.pc, hero.x, hero.y - k, image, DrawMode::Xor);
   }
-  put_image(ctx.pc, hero.x, hero.y - 20, image, DrawMode::Copy);
-  put_image(ctx.pc, hero.x, hero.y - 20, image, DrawMode::Xor);
+  erase_sprite(ctx.pc, hero.x, hero.y - 20, image);
   hero.y = static_cast<std::int16_t>(hero.y + hero.move_y);
   put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Copy);
   hero.move_y = 0;
@@ -73,12 +71,12 @@ void jump_steer(HeroContext& ctx) {
     ctx.current_key = read_key(ctx.pc);
     if (ctx.current_key == right_key_string) {
       ctx.current_key.clear();
-      hero.facing = 1;
+      hero.facing = facing_right;
       side_jump_step(ctx);
     }
     if (ctx.current_key == left_key_string) {
       ctx.current_key.clear();
-      hero.facing = 2;
+      hero.facing = facing_left;
       side_jump_step(ctx);
     }
     ctx.current_key.clear();
@@ -88,13 +86,12 @@ void jump_steer(HeroContext& ctx) {
 
 void side_jump_step(HeroContext& ctx) {
   HeroState& hero = ctx.hero;
-  const bool right = hero.facing != 2;
+  const bool right = hero.facing != facing_left;
   hero.move_x = right ? 20 : -20;
   if ((right && hero.x >= hero_rightmost_x) || (!right && hero.x <= hero_leftmost_x)) return;
   const Image& image = right ? ctx.sprites.hero_jump_right : ctx.sprites.hero_jump_left;
   const int direction = right ? 1 : -1;
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Copy);
-  put_image(ctx.pc, hero.x, hero.y, image, DrawMode::Xor);
+  erase_sprite(ctx.pc, hero.x, hero.y, image);
   for (int half = 0; half < 2; ++half) {
     // Once a probe has blocked the move, move_x stays 0 for the second half.
     if (right) {

@@ -12,6 +12,8 @@ namespace {
 // solid, so the hero never walks or falls out of the map.
 constexpr TileCode outside_map = 1;
 
+constexpr float columns = static_cast<float>(stage_columns);
+
 bool whole(float value) { return value == std::floor(value); }
 
 // Cell numbers are reals, rounded to the nearest integer (ties to even) before
@@ -40,11 +42,11 @@ std::int16_t step_on_screen(std::int16_t x, std::int16_t step) {
 void probe_right(HeroState& hero, const StageMap& map) {
   locate_hero(hero);
   if (!whole(hero.column)) return;  // straddling: never stopped sideways
-  if (hero.column == 16.0F) {
+  if (hero.column == columns) {
     hero.move_x = 0;
     return;
   }
-  const float cell = 16.0F * hero.row - (16.0F - std::floor(hero.column + 1.0F));
+  const float cell = columns * hero.row - (columns - std::floor(hero.column + 1.0F));
   if (solid_tile(cell_at(map, cell))) hero.move_x = 0;
 }
 
@@ -57,7 +59,7 @@ void probe_left(HeroState& hero, const StageMap& map) {
     return;
   }
   if (!whole(left)) return;
-  const float cell = 16.0F * hero.row - (16.0F - std::floor(left));
+  const float cell = columns * hero.row - (columns - std::floor(left));
   if (solid_tile(cell_at(map, cell))) hero.move_x = 0;
 }
 
@@ -68,12 +70,12 @@ void probe_above(HeroState& hero, const StageMap& map) {
     return;
   }
   if (whole(hero.column)) {
-    const float cell = 16.0F * hero.row + -16.0F - (16.0F - std::floor(hero.column));
+    const float cell = columns * hero.row + -columns - (columns - std::floor(hero.column));
     if (cell_at(map, cell) != 0) hero.move_y = 0;
     return;
   }
   // Straddling: both cells above must be empty.
-  const float base = 16.0F * (hero.row - 2.0F);
+  const float base = columns * (hero.row - 2.0F);
   if (cell_at(map, base + std::floor(hero.column)) != 0 || cell_at(map, base + std::floor(hero.column + 1.0F)) != 0) {
     hero.move_y = 0;
   }
@@ -83,11 +85,11 @@ BelowProbe probe_below(const HeroState& hero, const StageMap& map) {
   BelowProbe below;
   below.whole_column = whole(hero.column);
   if (below.whole_column) {
-    const float cell = 16.0F * hero.row + 16.0F - (16.0F - hero.column);
+    const float cell = columns * hero.row + columns - (columns - hero.column);
     below.solid = cell_at(map, cell) != 0;
   } else {
     // One solid cell under either half of him is ground.
-    const float base = 16.0F * hero.row + std::floor(hero.column);
+    const float base = columns * hero.row + std::floor(hero.column);
     below.solid = cell_at(map, base) != 0 || cell_at(map, base + 1.0F) != 0;
   }
   return below;

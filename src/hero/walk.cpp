@@ -18,10 +18,7 @@ void animate_step(HeroContext& ctx, const Image& image, int direction, float pau
   }
 }
 
-void erase(HeroContext& ctx, const Image& image) {
-  put_image(ctx.pc, ctx.hero.x, ctx.hero.y, image, DrawMode::Copy);
-  put_image(ctx.pc, ctx.hero.x, ctx.hero.y, image, DrawMode::Xor);
-}
+void erase(HeroContext& ctx, const Image& image) { erase_sprite(ctx.pc, ctx.hero.x, ctx.hero.y, image); }
 
 void arrive(HeroContext& ctx, const Image& image) {
   HeroState& hero = ctx.hero;
@@ -31,6 +28,11 @@ void arrive(HeroContext& ctx, const Image& image) {
 }
 
 }  // namespace
+
+void erase_sprite(Platform& pc, int x, int y, const Image& image) {
+  put_image(pc, x, y, image, DrawMode::Copy);
+  put_image(pc, x, y, image, DrawMode::Xor);
+}
 
 void walk_right(HeroContext& ctx) {
   HeroState& hero = ctx.hero;

@@ -168,9 +168,8 @@ void type_key(Platform& pc, Key key) {
 
 std::string read_key(Platform& pc) { return take_key(pc, false); }
 
-// Fourteen reads that never wait, however empty the buffer.
 void flush_keys(Platform& pc) {
-  for (int i = 0; i < 14; ++i) take_key(pc, true);
+  for (int i = 0; i < flush_key_reads; ++i) take_key(pc, true);
 }
 
 void wait_key_press(Platform& pc) {

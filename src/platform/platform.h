@@ -134,6 +134,8 @@ std::int64_t tick_time_ns(double ticks);
 std::int64_t next_tick_time_ns(Platform& pc);
 std::int64_t next_frame_time_ns(std::int64_t now_ns);
 void wait_ticks(Platform& pc, float n);
+// A flush is this many keyboard reads that never wait, however empty the buffer.
+inline constexpr int flush_key_reads = 14;
 void flush_keys(Platform& pc);
 
 // ---- Files -------------------------------------------------------------

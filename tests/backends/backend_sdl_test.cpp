@@ -419,12 +419,12 @@ class ReplayingIdle : public WindowBackendTest {
 TEST_F(ReplayingIdle, AKeyForTheNextReadEndsTheLoopsRestAtOnce) {
   // Reads 1 to 3 return at once, 4 rests till the next tick; 5 to 7 return
   // at once, 8 would rest a whole tick, but read 9 brings the recording's key.
-  for (int read = 1; read <= 4; ++read) EXPECT_EQ(read_key(*pc), "");
-  const std::int64_t after_the_tick = backend->now_ns();
-  while (read_key(*pc).empty()) {
-  }
+  for (int read = 1; read <= 8; ++read) EXPECT_EQ(read_key(*pc), "");
+  // A rest asked for a minute ends at once: the recording has the next read's
+  // key (were it not so, the test would run into its time limit).
+  backend->idle_until(*pc, backend->now_ns() + 60'000'000'000, IdleReason::Keyboard);
+  EXPECT_EQ(read_key(*pc), "x");
   EXPECT_EQ(pc->keyboard_reads, 9U);
-  EXPECT_LT(backend->now_ns() - after_the_tick, 20'000'000);
 }
 
 }  // namespace

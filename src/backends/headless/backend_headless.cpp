@@ -1,28 +1,42 @@
 // The headless backend: time passes only when the program waits.
 #include "backends/headless/backend_headless.h"
 
-#include "platform/safe_text.h"
-
 #include <algorithm>
 #include <numeric>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "platform/safe_text.h"
 
 namespace kelpo {
+
+void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
+                 const std::string& script_name) {
+  std::error_code ec;
+  const std::string where = "--shots " + in_quotes(dir.string());
+  if (!std::filesystem::exists(dir, ec)) throw ScriptError(where + ": no such directory");
+  if (!std::filesystem::is_directory(dir, ec)) throw ScriptError(where + " is not a directory");
+  bool any_shot = false;
+  for (const ScriptEvent& event : script) {
+    if (event.kind != ScriptEvent::Kind::Shot) continue;
+    any_shot = true;
+    if (std::filesystem::is_directory(dir / event.file, ec)) {
+      throw ScriptError(shortened(script_name) + ":" + std::to_string(event.line) + ": shot " + in_quotes(event.file) +
+                        " is a directory in " + where);
+    }
+  }
+  if (any_shot && ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    throw ScriptError(where + " cannot be written: " + std::generic_category().message(errno));
+  }
+}
 
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {}
 
 void HeadlessBackend::apply(Platform& pc, const ScriptEvent& event) {
-  switch (event.kind) {
-    case ScriptEvent::Kind::Key: type_key(pc, event.key); break;
-    case ScriptEvent::Kind::Down: press_key(pc, event.key); break;
-    case ScriptEvent::Kind::Up: release_key(pc, event.key); break;
-    case ScriptEvent::Kind::Shot: write_png(options_.shots_dir / event.file, render_screen(pc)); break;
-    case ScriptEvent::Kind::Quit:
-      record_quit(pc);
-      throw ProgramEnd{0};
-  }
+  if (!apply_script_event(pc, event)) write_png(options_.shots_dir / event.file, render_screen(pc));
 }
 
 void HeadlessBackend::pump(Platform& pc) {

@@ -5,72 +5,18 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
+#include "script/script.h"
 
 namespace kelpo {
 
-// A bad script: main prints it on one line and exits with status 2.
-struct ScriptError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct ScriptEvent {
-  enum class Kind { Key, Down, Up, Shot, Quit };
-  bool at_read = false;      // "@N": during the N-th keyboard read
-  std::uint64_t read = 0;    // N
-  double tick = 0.0;         // otherwise: ticks since the start
-  Kind kind = Kind::Key;
-  Key key;
-  std::string file;          // shot file name
-  int line = 0;              // script line, for messages
-};
-
-// What a script may hold: beyond these a line or the file is refused.
-inline constexpr double max_script_ticks = 1e9;           // about 1.7 years of clock ticks
-inline constexpr std::uint64_t max_script_read = 1'000'000'000'000;
-inline constexpr std::size_t max_script_bytes = 4u << 20;
-inline constexpr std::size_t max_shot_name = 255;        // the longest file name a file system takes
-
-// Events in file order. Throws ScriptError naming the line.
-std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);
-// The script file's text: not a directory, at most max_script_bytes. Throws ScriptError.
-std::string load_script_text(const std::filesystem::path& file);
-// The same, parsed.
-std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
 // The shots directory exists and takes every shot of the script. Throws ScriptError.
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
                  const std::string& script_name);
-
-// A script as two queues, each consumed from its front: the timed lines in
-// time order and the "@N" lines in read order (lines sharing a time or a
-// read in file order), so a read costs the same however long the script.
-class ScriptQueue {
- public:
-  explicit ScriptQueue(const std::vector<ScriptEvent>& script);
-  // The next timed line due at now_ns, taken off its queue; null when none is.
-  const ScriptEvent* take_timed(std::int64_t now_ns);
-  // The next line for the n-th keyboard read, taken off its queue; lines for
-  // earlier reads are dropped, as reads only count up.
-  const ScriptEvent* take_at_read(std::uint64_t n);
-  // When the next timed line is due, if one is left.
-  std::optional<std::int64_t> next_timed_ns() const;
-  // The next "@N" line, if one is left.
-  const ScriptEvent* next_at_read() const;
-  bool timed_done() const { return next_timed_ == timed_.size(); }
-  bool done() const { return timed_done() && next_at_read_ == at_read_.size(); }
-
- private:
-  const std::vector<ScriptEvent>* script_;
-  std::vector<std::size_t> timed_;
-  std::size_t next_timed_ = 0;
-  std::vector<std::size_t> at_read_;
-  std::size_t next_at_read_ = 0;
-};
 
 struct HeadlessOptions {
   std::vector<ScriptEvent> script;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "backends/headless/backend_headless.h"
+#include "script/script.h"
 #include "host/settings.h"
 #include "platform/backend.h"
 

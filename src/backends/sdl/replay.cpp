@@ -9,15 +9,8 @@ namespace kelpo {
 ReplayFeed::ReplayFeed(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
 
 void ReplayFeed::apply(Platform& pc, const ScriptEvent& event) {
-  switch (event.kind) {
-    case ScriptEvent::Kind::Key: type_key(pc, event.key); break;
-    case ScriptEvent::Kind::Down: press_key(pc, event.key); break;
-    case ScriptEvent::Kind::Up: release_key(pc, event.key); break;
-    case ScriptEvent::Kind::Shot: break;  // a test's picture, not the viewer's
-    case ScriptEvent::Kind::Quit:
-      record_quit(pc);
-      throw ProgramEnd{0};
-  }
+  // A shot line is a test's picture, not the viewer's: nothing to do.
+  apply_script_event(pc, event);
 }
 
 void ReplayFeed::keyboard_read(Platform& pc, std::uint64_t n) {

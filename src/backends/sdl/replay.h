@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "backends/headless/backend_headless.h"
+#include "script/script.h"
 
 namespace kelpo {
 

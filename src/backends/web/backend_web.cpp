@@ -136,14 +136,8 @@ void WebBackend::keyboard_read(Platform& pc, std::uint64_t n) {
 }
 
 void WebBackend::apply(Platform& pc, const ScriptEvent& event) {
-  switch (event.kind) {
-    case ScriptEvent::Kind::Key: type_key(pc, event.key); break;
-    case ScriptEvent::Kind::Down: press_key(pc, event.key); break;
-    case ScriptEvent::Kind::Up: release_key(pc, event.key); break;
-    case ScriptEvent::Kind::Shot: std::cerr << "kelpo: script line " << event.line << ": shots are for --headless\n"; break;
-    case ScriptEvent::Kind::Quit:
-      record_quit(pc);
-      throw ProgramEnd{0};
+  if (!apply_script_event(pc, event)) {
+    std::cerr << "kelpo: script line " << event.line << ": shots are for --headless\n";
   }
 }
 

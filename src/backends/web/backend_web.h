@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/backend_headless.h"
+#include "script/script.h"
 #include "platform/shown_picture.h"
 #include "platform/backend.h"
 

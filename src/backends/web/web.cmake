@@ -13,6 +13,7 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
 add_subdirectory(src/platform)
+add_subdirectory(src/script)
 add_subdirectory(src/gfx)
 add_subdirectory(src/stage)
 add_subdirectory(src/hero)
@@ -22,9 +23,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(kelpo
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
-  ${PROJECT_SOURCE_DIR}/src/backends/headless/script.cpp
 )
-target_link_libraries(kelpo PRIVATE kelpo_game kelpo_platform)
+target_link_libraries(kelpo PRIVATE kelpo_game kelpo_script kelpo_platform)
 set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
 
 set(data_dirs tiles palettes ind)
