@@ -180,6 +180,21 @@ TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   EXPECT_EQ(read_text(settings), text + "scaling = blurry\n") << "the player's file is left as it was";
 }
 
+TEST(SettingsFile, TheUsualFileThatIsNoFileGivesOneLineAndTheDefaultsAndIsLeftAlone) {
+  Scratch scratch;
+  write_text(scratch.path / "quit.txt", "@1 quit\n");
+  const fs::path settings = scratch.path / "config" / "kelpo" / "kelpo.cfg";
+  fs::create_directories(settings);
+  const std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                          shell_quoted((scratch.path / "config").string());
+  const Outcome run = run_kelpo_raw(
+      scratch, {"--data", run_dir().string(), "--fullscreen", "--replay", (scratch.path / "quit.txt").string()}, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "' is a directory; playing with the default settings\n");
+  EXPECT_TRUE(fs::is_directory(settings));
+  EXPECT_TRUE(fs::is_empty(settings)) << "nothing written into it or beside it";
+}
+
 TEST(CommandLine, VersionIsOneLine) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--version"});
