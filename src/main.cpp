@@ -270,6 +270,11 @@ int run(Options options) {
   std::ostream record_stream(&record_file);
   std::ostream* record_out = nullptr;
   if (options.record) {
+    // The window goes on playing when its recording fails: the player hears
+    // of it once; a headless run ends there with status 1.
+    if (!options.headless) {
+      record_file.on_failure = [](const LineFile& file) { std::cerr << "kelpo: " << printable(recording_failure(file)) << '\n'; };
+    }
     record_file.open(*options.record);
     record_out = &record_stream;
     *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names())) << std::flush;
@@ -365,7 +370,9 @@ int run(Options options) {
 #endif
   }
   if (trace_out != nullptr && !trace_out->flush()) throw named_failure(OutputError("cannot write the trace"));
-  if (record_out != nullptr && !record_out->flush()) throw named_failure(OutputError("cannot write the recording"));
+  if (record_out != nullptr && (!record_out->flush() || (options.headless && !record_file.failure().empty()))) {
+    throw named_failure(OutputError("cannot write the recording"));
+  }
   return status;
 }
 

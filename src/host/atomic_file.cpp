@@ -173,18 +173,24 @@ void LineFile::close() {
 
 LineFile::int_type LineFile::overflow(int_type c) {
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  if (!failure_.empty()) return traits_type::eof();
+  if (!failure_.empty()) return on_failure ? c : traits_type::eof();
   pending_ += traits_type::to_char_type(c);
   return c;
 }
 
 std::streamsize LineFile::xsputn(const char* text, std::streamsize count) {
-  if (!failure_.empty()) return 0;
+  if (!failure_.empty()) return on_failure ? count : 0;
   pending_.append(text, static_cast<std::size_t>(count));
   return count;
 }
 
-int LineFile::sync() { return write_whole_lines() ? 0 : -1; }
+int LineFile::sync() {
+  const bool failed_before = !failure_.empty();
+  if (write_whole_lines()) return 0;
+  if (!on_failure) return -1;
+  if (!failed_before) on_failure(*this);
+  return 0;
+}
 
 bool LineFile::write_whole_lines() {
   if (!failure_.empty() || fd_ < 0) return failure_.empty();

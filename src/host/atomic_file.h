@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class LineFile : public std::streambuf {
   const std::filesystem::path& path() const { return path_; }
   // The system's reason for the failure (empty while all is well).
   const std::string& failure() const { return failure_; }
+  // Where the program goes on after a failure (the window): the stream is
+  // told nothing went wrong, on_failure hears of it once, later lines are dropped.
+  std::function<void(const LineFile&)> on_failure;
   void close();
 
  protected:

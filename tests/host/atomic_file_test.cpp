@@ -154,6 +154,19 @@ TEST(LineFile, AFullDeviceFailsTheFlushWithTheReason) {
   EXPECT_FALSE(out.flush()) << "after a failure every write is refused";
 }
 
+TEST(LineFile, WhereTheProgramGoesOnTheFailureIsToldOnceAndTheStreamStaysGood) {
+  LineFile file;
+  int told = 0;
+  file.on_failure = [&told](const LineFile& failed) {
+    ++told;
+    EXPECT_EQ(failed.failure(), "No space left on device");
+  };
+  file.open("/dev/full");
+  std::ostream out(&file);
+  for (int n = 1; n <= 3; ++n) EXPECT_TRUE(out << "@" << n << " key enter\n" << std::flush);
+  EXPECT_EQ(told, 1);
+}
+
 TEST(LineFile, OnAFullFileSystemTheFileEndsAtItsLastWholeLine) {
   testing::ScratchDir scratch;
   SmallDisk disk(scratch.path / "disk");
