@@ -82,11 +82,13 @@ struct Temporary {
   std::filesystem::path named;  // empty for an unnamed file
 };
 
-Temporary make_temporary(const std::filesystem::path& folder, const std::string& stem, mode_t mode) {
+Temporary make_temporary(const std::filesystem::path& folder, const std::string& stem, mode_t mode, bool unnamed) {
   Temporary temp;
 #ifdef O_TMPFILE
-  temp.file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (temp.file.fd >= 0) return temp;
+  if (unnamed) {
+    temp.file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (temp.file.fd >= 0) return temp;
+  }
 #endif
   for (int tries = 0; tries < 100; ++tries) {
     temp.named = folder / ("." + stem + "." + random_suffix() + ".tmp");
@@ -133,18 +135,25 @@ void write_file_whole(const std::filesystem::path& path, std::string_view bytes)
   const std::string stem = target.filename().string();
   // The new file gets the old one's permissions, else what the umask allows.
   const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
-  Temporary temp = make_temporary(folder, stem, mode);
-  if (temp.file.fd < 0) throw OutputError(write_failure(path, errno));
-  auto fail = [&](int error) {
-    if (!temp.named.empty()) ::unlink(temp.named.c_str());
-    throw OutputError(write_failure(path, error));
-  };
-  if (exists) (void)::fchmod(temp.file.fd, mode);  // O_TMPFILE and open take the umask off
-  if (const int error = write_all(temp.file.fd, bytes); error != 0) fail(error);
-  if (::fsync(temp.file.fd) != 0) fail(errno);
-  if (const int error = name_temporary(temp, folder, stem); error != 0) fail(error);
-  if (const int error = temp.file.release_close(); error != 0) fail(error);
-  if (::rename(temp.named.c_str(), target.c_str()) != 0) fail(errno);
+  // Without /proc an unnamed file cannot be given a name: a named one then.
+  for (const bool unnamed : {true, false}) {
+    Temporary temp = make_temporary(folder, stem, mode, unnamed);
+    if (temp.file.fd < 0) throw OutputError(write_failure(path, errno));
+    auto fail = [&](int error) {
+      if (!temp.named.empty()) ::unlink(temp.named.c_str());
+      throw OutputError(write_failure(path, error));
+    };
+    if (exists) (void)::fchmod(temp.file.fd, mode);  // the umask must not narrow the old file's permissions
+    if (const int error = write_all(temp.file.fd, bytes); error != 0) fail(error);
+    if (::fsync(temp.file.fd) != 0) fail(errno);
+    if (const int error = name_temporary(temp, folder, stem); error != 0) {
+      if (temp.named.empty() && (error == ENOENT || error == EPERM || error == EACCES) && unnamed) continue;
+      fail(error);
+    }
+    if (const int error = temp.file.release_close(); error != 0) fail(error);
+    if (::rename(temp.named.c_str(), target.c_str()) != 0) fail(errno);
+    break;
+  }
   // The rename itself reaches the disk with the folder.
   Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) (void)::fsync(dir.fd);
