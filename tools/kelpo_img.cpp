@@ -61,7 +61,7 @@ std::optional<fs::path> default_palette(const fs::path& image) {
 
 void report_moved(const std::string& file, const PngPicture& png) {
   if (png.moved_pixels > 0) {
-    std::printf("%s: %ld pixel%s given the nearest palette colour\n", file.c_str(), png.moved_pixels,
+    std::printf("%s: %ld pixel%s given the nearest palette colour\n", kelpo::printable(file).c_str(), png.moved_pixels,
                 png.moved_pixels == 1 ? "" : "s");
   }
 }

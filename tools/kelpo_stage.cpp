@@ -76,7 +76,7 @@ int check(const std::string& file, bool strict) {
   const auto problems = check_stage_file(file);
   bool error = false;
   for (const Problem& p : problems) {
-    std::cout << problem_line(file, p) << '\n';
+    std::cout << kelpo::printable(problem_line(file, p)) << '\n';
     error = error || p.error || strict;
   }
   return error ? 1 : 0;
@@ -117,7 +117,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
     if (only) break;
   }
   if (ways.empty() && all) {
-    std::cout << "no stage " << first << " in " << file << '\n';
+    std::cout << "no stage " << first << " in " << kelpo::printable(file) << '\n';
     return 1;
   }
   if (script_out) {
