@@ -20,6 +20,9 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The leak checker stops the world with ptrace, which a traced program cannot.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # Runs the command under strace, killed at the first call of $1 ("fsync"),
 # or with $1 "write:PATH" at its first write to PATH.
 killed_at() {
