@@ -1,9 +1,11 @@
-// The stage solver on the twelve shipped stages, one after the other as one
-// game, on one core: the time kelpo-stage solve and check spend searching.
+// The stage solvers on the shipped stages, one after the other as one game,
+// on one core: the time kelpo-stage solve and check spend searching, read by
+// read and by hand (goal for the whole set by hand: 2 s).
 #include <benchmark/benchmark.h>
 
 #include "stage/play.h"
 #include "stage/solver.h"
+#include "stage/timing.h"
 
 namespace {
 
@@ -29,6 +31,29 @@ void BM_SolveShippedStages(benchmark::State& state) {
   state.counters["stages"] = stages;
 }
 BENCHMARK(BM_SolveShippedStages)->Unit(benchmark::kMillisecond);
+
+void BM_SolveShippedStagesByHand(benchmark::State& state) {
+  int stages = 0;
+  for (auto _ : state) {
+    PlayRig rig;
+    open_stage_file(rig, KELPO_SHIPPED_STAGES);
+    stages = 0;
+    double entry = 0.0;
+    while (next_stage(rig)) {
+      const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), HandOptions{}, entry);
+      if (!way) {
+        state.SkipWithError("a shipped stage has no way by hand");
+        return;
+      }
+      place(rig.hero, way->way.spots.back());
+      entry = way->end_ms;
+      ++stages;
+    }
+    benchmark::DoNotOptimize(stages);
+  }
+  state.counters["stages"] = stages;
+}
+BENCHMARK(BM_SolveShippedStagesByHand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -9,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "stage/check.h"
 #include "host/atomic_file.h"
+#include "stage/check.h"
+#include "stage/check_ways.h"
+#include "stage/curve.h"
 #include "platform/png.h"
 #include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/render.h"
 #include "stage/script.h"
 #include "stage/solver.h"
+#include "stage/timing.h"
 
 namespace {
 
@@ -25,9 +29,10 @@ using namespace kelpo;
 using namespace kelpo::stage_tools;
 
 const char* const usage =
-    "usage: kelpo-stage check FILE [--strict]\n"
-    "       kelpo-stage solve FILE [--stage N] [--script OUT]\n"
+    "usage: kelpo-stage check FILE [--strict] [--gap MS]\n"
+    "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
+    "       kelpo-stage curve FILE [--gap MS]\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -35,10 +40,19 @@ const char* const help =
     "check  reads FILE as the game reads it and lists every problem as\n"
     "       FILE:LINE: stage N: error|warning: text. Errors stop or break play\n"
     "       (the stage cannot be finished among them); warnings play, but are\n"
-    "       almost surely mistakes. Status 0 with no error, 1 with one\n"
-    "       (with --strict, with a warning too).\n"
-    "solve  the shortest way through each stage (fewest keys, then fewest\n"
-    "       passes), one key a pass of the game:\n"
+    "       almost surely mistakes: a stage no person can finish is an error,\n"
+    "       one with a key to time within less than 100 ms a warning. A clean\n"
+    "       file gives one line: FILE: N stages, all finishable (narrowest\n"
+    "       window W ms). Status 0 with no error, 1 with one (with --strict,\n"
+    "       with a warning too).\n"
+    "solve  a way through each stage as a person plays it: keys pressed at\n"
+    "       least --gap MS apart (default 50), never two at once, each within a\n"
+    "       window of delays after the key before it that holds whatever the\n"
+    "       phase of the clock's tick; the most forgiving way (the widest\n"
+    "       narrowest window, then the fewest keys), each key with its delay\n"
+    "       and window in ms. --timing reads: the shortest way with every key\n"
+    "       typed at the keyboard read that needs it (fewest keys, then fewest\n"
+    "       passes). A way is one word a pass of the game:\n"
     "         .               no key: let the hero fall or stand\n"
     "         right, left     a step of half a cell\n"
     "         up              a jump of up to three cells, not steered\n"
@@ -47,13 +61,22 @@ const char* const help =
     "         up+right+right  one more right while he moves sideways\n"
     "       and the techniques each way needs. With --stage N only stage N, as\n"
     "       kelpo --stage N plays it. --script OUT writes a script that plays the\n"
-    "       file from the intro to the victory (from stage N with --stage):\n"
+    "       file from the intro to the victory (from stage N with --stage), by\n"
+    "       hand: timed keys, each in the middle of its window (@N reads with\n"
+    "       --timing reads):\n"
     "         kelpo --headless [--stage N] --script OUT\n"
-    "       Status 0 when every stage can be finished, 1 otherwise.\n"
+    "       Status 0 when every stage can be finished (by hand, unless --timing\n"
+    "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
     "       images and palette of DIR (default: the folder above FILE's, as in\n"
     "       RUNDIR/ind/kelpo.stg). --path marks where each pass of the solver's\n"
     "       way leaves him (green: the start).\n"
+    "curve  the stages as a table (Markdown): what each one needs (the\n"
+    "       techniques of its way by hand, every window 100 ms or more, that\n"
+    "       keeps to the easiest: hop, steer at rise 3, at rise 2, several\n"
+    "       steering keys, straddle), what its most forgiving way uses, its\n"
+    "       keys and narrowest window, and the places from which a fall ends\n"
+    "       in a pit.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -72,12 +95,22 @@ int parse_stage_number(const std::string& text) {
   return n;
 }
 
-int check(const std::string& file, bool strict) {
-  const auto problems = check_stage_file(file);
+std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
+
+int check(const std::string& file, bool strict, const HandOptions& options) {
+  WayCheck ways;
+  ways.hand = options;
+  const auto problems = check_stage_file(file, ways);
   bool error = false;
   for (const Problem& p : problems) {
     std::cout << kelpo::printable(problem_line(file, p)) << '\n';
     error = error || p.error || strict;
+  }
+  if (problems.empty()) {
+    std::cout << file << ": " << ways.stages << (ways.stages == 1 ? " stage" : " stages") << ", all finishable ("
+              << (ways.narrowest_ms == open_end ? std::string("every key pressed with the hero at rest")
+                                                : "narrowest window " + ms_text(ways.narrowest_ms) + " ms")
+              << ")\n";
   }
   return error ? 1 : 0;
 }
@@ -90,6 +123,131 @@ void print_way(int number, const Way& way) {
   if (names.empty()) std::cout << " walking only";
   for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
   std::cout << '\n';
+}
+
+double parse_gap(const std::string& text) {
+  std::size_t used = 0;
+  double ms = -1.0;
+  try {
+    ms = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
+  return ms;
+}
+
+void print_human_way(int number, const HumanWay& found) {
+  const Way& way = found.way;
+  std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
+  for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
+  std::cout << "\n  needs:";
+  const auto names = technique_names(way.techniques);
+  if (names.empty()) std::cout << " walking only";
+  for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
+  std::cout << "\n  narrowest window: ";
+  if (found.narrowest_key) {
+    const std::size_t k = *found.narrowest_key;
+    const TimedKey& key = found.keys[k];
+    std::cout << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
+              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
+              << ")\n";
+  } else {
+    std::cout << "none: every key is pressed with the hero standing still\n";
+  }
+  // One line a pass with keys: each key, its delay after the key before it
+  // and its window, in milliseconds.
+  std::size_t k = 0;
+  while (k < found.keys.size()) {
+    const std::size_t pass = found.keys[k].pass;
+    std::cout << "    " << pass_text(way.passes[pass]) << ":";
+    for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
+      const TimedKey& key = found.keys[k];
+      std::cout << (first ? " " : ", ") << key_word(key.key) << ' ';
+      if (key.at_rest()) {
+        std::cout << "once he stands still (" << window_text(key) << ")";
+      } else {
+        std::cout << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
+      }
+    }
+    std::cout << '\n';
+  }
+}
+
+void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
+  std::ostringstream out;
+  out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
+      << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
+      << " --script " << fs::path(script_out).filename().string() << "\n"
+      << text;
+  kelpo::write_file_whole(script_out, out.str());
+}
+
+int solve_by_hand(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out,
+                  const HandOptions& options) {
+  PlayRig rig;
+  open_stage_file(rig, file);
+  const int first = only.value_or(1);
+  skip_stages(rig, first);
+  std::vector<HumanWay> ways;
+  bool all = true;
+  bool any = false;
+  double entry = 0.0;
+  for (int number = first; next_stage(rig); ++number) {
+    any = true;
+    const HeroSpot start = spot_of(rig.hero);
+    std::size_t places = 0;
+    const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
+    if (way) {
+      print_human_way(number, *way);
+      ways.push_back(*way);
+      place(rig.hero, way->way.spots.back());
+      entry = way->end_ms;
+    } else {
+      all = false;
+      PlayRig reads;
+      open_stage_file(reads, file);
+      skip_stages(reads, number);
+      next_stage(reads);
+      if (solve_stage(reads, start)) {
+        std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
+                  << "together, or a key pressed before the game can take it; "
+                  << "kelpo-stage solve --timing reads finds one\n";
+      } else {
+        std::cout << "stage " << number << ": cannot be finished: of the " << places
+                  << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
+                     "keys a jump), none is at the right-hand edge\n";
+      }
+      place(rig.hero, start);
+      entry = 0.0;
+    }
+    if (only) break;
+  }
+  if (!any) {
+    std::cout << "no stage " << first << " in " << file << '\n';
+    return 1;
+  }
+  if (script_out) {
+    if (!all) {
+      std::cerr << "kelpo-stage: no script: a stage has no human way\n";
+      return 1;
+    }
+    // A script for one stage plays on to the victory: it needs every later stage.
+    if (only) {
+      for (int number = first + 1; next_stage(rig); ++number) {
+        const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), options, entry);
+        if (!way) {
+          std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
+          return 1;
+        }
+        ways.push_back(*way);
+        place(rig.hero, way->way.spots.back());
+        entry = way->end_ms;
+      }
+    }
+    write_script(file, first, *script_out, timed_script(ways, first));
+  }
+  return all ? 0 : 1;
 }
 
 int solve(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out) {
@@ -140,13 +298,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
         place(rest.hero, way->spots.back());
       }
     }
-    const std::string text = winning_script(file, first, ways);
-    std::ostringstream out;
-    out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
-        << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
-        << " --script " << fs::path(*script_out).filename().string() << "\n"
-        << text;
-    kelpo::write_file_whole(*script_out, out.str());
+    write_script(file, first, *script_out, winning_script(file, first, ways));
   }
   return all ? 0 : 1;
 }
@@ -162,9 +314,9 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
     open_stage_file(rig, file);
     skip_stages(rig, number);
     if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file);
-    const auto found = solve_stage(rig, spot_of(rig.hero));
-    if (!found) std::cout << "stage " << number << ": cannot be finished; no way to mark\n";
-    if (found) way = found->spots;
+    const auto found = solve_stage_by_hand(rig, spot_of(rig.hero), HandOptions{});
+    if (!found) std::cout << "stage " << number << ": no way by hand; no way to mark\n";
+    if (found) way = found->way.spots;
   }
   write_png(out, render_stage(file, number, *data, way));
   return 0;
@@ -176,6 +328,8 @@ int run(const std::vector<std::string>& args) {
   std::vector<std::string> files;
   std::optional<int> stage;
   std::optional<std::string> script;
+  std::optional<double> gap;
+  std::optional<std::string> timing;
   bool strict = false;
   bool path = false;
   std::optional<fs::path> data;
@@ -188,6 +342,11 @@ int run(const std::vector<std::string>& args) {
       stage = parse_stage_number(value());
     } else if (args[i] == "--script") {
       script = value();
+    } else if (args[i] == "--gap") {
+      gap = parse_gap(value());
+    } else if (args[i] == "--timing") {
+      timing = value();
+      if (*timing != "human" && *timing != "reads") throw Usage{"--timing is human or reads"};
     } else if (args[i] == "--path") {
       path = true;
     } else if (args[i] == "--data") {
@@ -203,17 +362,28 @@ int run(const std::vector<std::string>& args) {
   if (command == "render") {
     if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
     if (!stage) throw Usage{"render needs --stage N"};
-    if (script || strict) throw Usage{"render takes --stage, --data and --path"};
+    if (script || strict || gap || timing) throw Usage{"render takes --stage, --data and --path"};
     return render(files[0], *stage, data, path, files[1]);
   }
   if (path || data) throw Usage{"--path and --data are for render"};
   if (files.size() != 1) throw Usage{command + " takes one stage file"};
   if (command == "check") {
-    if (stage || script) throw Usage{"check takes only --strict"};
-    return check(files[0], strict);
+    if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
+    return check(files[0], strict, HandOptions{gap.value_or(default_gap_ms)});
   }
   if (strict) throw Usage{"--strict is for check"};
-  if (command == "solve") return solve(files[0], stage, script);
+  if (command == "solve") {
+    if (timing == "reads") {
+      if (gap) throw Usage{"--gap is for human timing"};
+      return solve(files[0], stage, script);
+    }
+    return solve_by_hand(files[0], stage, script, HandOptions{gap.value_or(default_gap_ms)});
+  }
+  if (command == "curve") {
+    if (stage || script || timing) throw Usage{"curve takes only --gap"};
+    std::cout << curve_table(stage_curve(files[0], HandOptions{gap.value_or(default_gap_ms)}));
+    return 0;
+  }
   throw Usage{"unknown command " + command};
 }
 

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/curve.h"
 #include "stage/play.h"
 #include "stage/script.h"
 #include "stage/solver.h"
+#include "stage/timing.h"
 #include "stage_play.h"
 
 namespace kelpo {
@@ -44,7 +46,7 @@ TEST(ShippedStages, ReadAsTheHeaderCountsThemWithStartsOnGround) {
     EXPECT_EQ(rig.stage.map[cell], 0) << "the hero starts inside a tile";
     EXPECT_NE(rig.stage.map[cell + 16], 0) << "the hero does not start on ground";
   }
-  EXPECT_GE(count, 12);
+  EXPECT_GE(count, 20);
   EXPECT_EQ(header, "NSTG " + std::to_string(count));
 }
 
@@ -85,29 +87,73 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
   EXPECT_EQ(number, solutions.size());
 }
 
-// Each technique is first needed by a stage that needs nothing else new,
-// before any stage combines it with another new one.
-TEST(ShippedStages, TeachEachTechniqueAloneFirst) {
-  stage_tools::PlayRig rig;
-  stage_tools::open_stage_file(rig, stage_file);
-  unsigned known = 0;
-  int number = 0;
-  while (stage_tools::next_stage(rig)) {
-    ++number;
-    const auto way = stage_tools::solve_stage(rig, stage_tools::spot_of(rig.hero));
-    ASSERT_TRUE(way) << "stage " << number;
-    const unsigned fresh = way->techniques & ~known;
-    EXPECT_LE(std::popcount(fresh), 1) << "stage " << number << " needs at once: "
-                                       << ::testing::PrintToString(stage_tools::technique_names(fresh));
-    known |= way->techniques;
-    stage_tools::place(rig.hero, way->spots.back());
-  }
-  EXPECT_EQ(number, 12);
+// The stages as a person plays them, in order as one game.
+const std::vector<stage_tools::StageCurve>& shipped_curve() {
+  static const auto curve = stage_tools::stage_curve(stage_file);
+  return curve;
 }
 
-// The script the end-to-end run plays is the one these passes make.
-TEST(ShippedStages, TheVictoryScriptIsTheWinningPasses) {
-  const std::string script = stage_tools::winning_script(stage_file, 1, read_solutions(solutions_file));
+TEST(ShippedStages, EachHasAHumanWayWhoseKeysAllLeaveATenthOfASecond) {
+  const auto& curve = shipped_curve();
+  EXPECT_GE(curve.size(), 20U);
+  for (const auto& s : curve) {
+    ASSERT_TRUE(s.by_hand) << "stage " << s.number << " has no human way";
+    EXPECT_GE(s.way.narrowest_ms, stage_tools::tight_window_ms)
+        << "stage " << s.number << ", key " << s.way.narrowest_key.value_or(0) + 1;
+  }
+}
+
+// A technique is first asked for alone where a miss costs nothing but a
+// retry, later over pits, and the last stage, the longest, asks for all.
+TEST(ShippedStages, EachTechniqueIsFirstNeededAloneWhereAFallCannotLose) {
+  const auto& curve = shipped_curve();
+  unsigned known = 0;
+  unsigned over_pits = 0;
+  for (const auto& s : curve) {
+    const unsigned fresh = s.needs & ~known;
+    EXPECT_LE(std::popcount(fresh), 1) << "stage " << s.number << " first needs at once "
+                                       << ::testing::PrintToString(stage_tools::technique_names(fresh));
+    EXPECT_TRUE(fresh == 0 || s.fatal_places == 0)
+        << "stage " << s.number << " first needs "
+        << ::testing::PrintToString(stage_tools::technique_names(fresh)) << " over a pit";
+    known |= s.needs;
+    if (s.fatal_places > 0) over_pits |= s.needs;
+  }
+  const unsigned taught = stage_tools::hop | stage_tools::steer_rise_2 | stage_tools::steer_rise_3 |
+                          stage_tools::several_keys | stage_tools::straddle;
+  EXPECT_EQ(known, taught) << ::testing::PrintToString(stage_tools::technique_names(known));
+  EXPECT_EQ(over_pits, taught) << "asked over pits only: "
+                               << ::testing::PrintToString(stage_tools::technique_names(over_pits));
+  ASSERT_FALSE(curve.empty());
+  EXPECT_EQ(curve.back().needs, taught);
+  for (std::size_t i = 0; i + 1 < curve.size(); ++i) {
+    EXPECT_LT(curve[i].way.way.keys, curve.back().way.way.keys) << "stage " << curve[i].number;
+  }
+}
+
+// The table of the curve in assets/README.md is the one kelpo-stage curve prints.
+TEST(ShippedStages, TheReadmeShowsTheirCurve) {
+  const std::string readme = file_bytes(assets / "README.md");
+  EXPECT_NE(readme.find(stage_tools::curve_table(shipped_curve())), std::string::npos)
+      << "make it again: kelpo-stage curve ind/kelpo.stg\n"
+      << stage_tools::curve_table(shipped_curve());
+}
+
+// The script the end-to-end run plays is the one the solver writes: every
+// stage played by hand, with timed keys.
+TEST(ShippedStages, TheVictoryScriptIsTheWaysByHand) {
+  stage_tools::PlayRig rig;
+  stage_tools::open_stage_file(rig, stage_file);
+  std::vector<stage_tools::HumanWay> ways;
+  double entry = 0.0;
+  while (stage_tools::next_stage(rig)) {
+    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.hero), {}, entry);
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    stage_tools::place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  const std::string script = stage_tools::timed_script(ways, 1);
   std::string kept = file_bytes(victory_script);
   // Its first lines say how it was made.
   while (kept.rfind("#", 0) == 0) kept.erase(0, kept.find('\n') + 1);

@@ -5,12 +5,16 @@
 #include <ostream>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "stage/check.h"
+#include "stage/check_ways.h"
+#include "stage/script.h"
+#include "stage/timing.h"
 #include "tool_test_support.h"
 
 namespace kelpo::stage_tools {
@@ -114,8 +118,9 @@ std::vector<Damage> damages() {
       {"a_start_without_its_number", with_line(5, "KELPOX = 120"), {{5, 1, false}}},
       {"a_start_inside_a_solid_cell", with_line(15, "|1000000000000000|"), {{6, 1, false}}},
       // A jump in the first pass saves him: in the ground, but not lost.
-      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{6, 1, false}, {6, 1, false}}},
-      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{7, 1, false}}},
+      // Only a key already waiting at the stage's first read could save him.
+      {"a_start_in_the_bottom_row", with_line(6, "KELPOY=180"), {{4, 1, true}, {6, 1, false}, {6, 1, false}}},
+      {"a_line_between_the_start_and_the_grid", inserted(7, ""), {{4, 1, true}, {7, 1, false}}},
       {"a_grid_line_too_short", with_line(7, "|0000"), {{7, 1, false}}},
       {"a_letter_in_the_grid", with_line(8, "|00000x0000000000|"), {{8, 1, false}}},
       {"a_lower_case_key_line", inserted(5, "kelpox=40"), {{5, 1, false}}},
@@ -192,7 +197,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
       EXPECT_NE(line.find(" passes, "), std::string::npos) << line;
     }
   }
-  EXPECT_EQ(stages, 12);
+  EXPECT_EQ(stages, 20);
 
   const fs::path trace = scratch.path / "trace.txt";
   ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
@@ -201,9 +206,129 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
                 .status,
             0);
   const std::string events = read_text(trace);
-  EXPECT_NE(events.find(" stage n=12 "), std::string::npos);
+  EXPECT_NE(events.find(" stage n=20 "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
+}
+
+// One stage between a header and an end line: rows from the top.
+std::string one_stage(const std::vector<std::string>& rows) {
+  std::vector<std::string> lines{"One stage", "NSTG 1", "[ STG 1]", "KELPOX=0", "KELPOY=160"};
+  for (const auto& row : rows) lines.push_back("|" + row + "|");
+  lines.push_back("The end");
+  return joined(lines);
+}
+
+// Pillars over the deadly bottom row, crossed by jumps steered over a pit.
+std::vector<std::string> pillars(bool headroom) {
+  std::vector<std::string> rows(10, "0000000000000000");
+  rows[5] = "7777777777700000";
+  rows[6] = "3333333333300000";
+  if (!headroom) rows[7] = "3333333333300000";
+  rows[9] = "5050505050522222";
+  return rows;
+}
+
+std::vector<std::string> wall() {
+  std::vector<std::string> rows(10, "0000000010000000");
+  rows[9] = "1111111111111111";
+  return rows;
+}
+
+struct WayCase {
+  const char* name;
+  std::vector<std::string> rows;
+  double gap_ms;
+  const char* said;  // what the one problem says; empty: none
+  bool error;
+};
+
+class CheckWays : public ::testing::TestWithParam<WayCase> {};
+
+TEST_P(CheckWays, TellWhetherAPersonCanFinishTheStage) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(GetParam().rows);
+  WayCheck ways;
+  ways.hand.gap_ms = GetParam().gap_ms;
+  const auto problems = check_stage_file(file, ways);
+  std::ostringstream listing;
+  for (const auto& p : problems) listing << problem_line("one.stg", p) << '\n';
+  if (std::string(GetParam().said).empty()) {
+    EXPECT_TRUE(problems.empty()) << listing.str();
+    return;
+  }
+  ASSERT_EQ(problems.size(), 1U) << listing.str();
+  EXPECT_EQ(problems[0].line, 3);
+  EXPECT_EQ(problems[0].error, GetParam().error);
+  EXPECT_NE(problems[0].text.find(GetParam().said), std::string::npos) << listing.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, CheckWays,
+    ::testing::Values(
+        // Under the vault every rise's read comes with the Up: only a chord steers.
+        WayCase{"pillars_without_headroom", pillars(false), 50.0, "no person can finish this stage", true},
+        WayCase{"pillars_with_headroom", pillars(true), 50.0, "", false},
+        // Keys 250 ms apart at the least leave a steer at the second rise 52 ms.
+        WayCase{"pillars_with_slow_hands", pillars(true), 250.0,
+                "key 5, right in the pass up+right2, must come 250 to 302 ms after the up before it", false},
+        WayCase{"a_wall_to_the_top", wall(), 50.0, "this stage cannot be finished", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoStage, CheckSaysInOneLineThatACleanFileIsFinishable) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const fs::path out = scratch.path / "out.txt";
+  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+  EXPECT_EQ(read_text(out), file.string() + ": 1 stage, all finishable (narrowest window 165 ms)\n");
+  EXPECT_EQ(run_command(tool + " check --gap 250 --strict '" + file.string() + "' >/dev/null", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --gap -1 '" + file.string() + "'", scratch.path).status, 2);
+}
+
+// A person's timing is never exact: the shipped game still wins when each
+// key comes up to a third of its window early or late after the key before.
+TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
+  PlayRig rig;
+  open_stage_file(rig, shipped);
+  std::vector<HumanWay> ways;
+  double entry = 0.0;
+  while (next_stage(rig)) {
+    const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), {}, entry);
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    place(rig.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  constexpr double third = 1.0 / 3.0;
+  const struct {
+    const char* name;
+    std::function<double(std::size_t)> shift;
+  } variants[] = {
+      {"as planned", {}},
+      {"early", [](std::size_t) { return -third; }},
+      {"late", [](std::size_t) { return third; }},
+      {"late then early", [](std::size_t k) { return k % 2 == 0 ? third : -third; }},
+      {"early then late", [](std::size_t k) { return k % 2 == 0 ? -third : third; }},
+      {"scattered", [](std::size_t k) { return third * (static_cast<double>((k * 7919) % 201) / 100.0 - 1.0); }},
+  };
+  ScratchDir scratch;
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.name);
+    const fs::path script = scratch.path / "by_hand.script";
+    std::ofstream(script, std::ios::binary) << timed_script(ways, 1, variant.shift);
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
+                              "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
 }
 
 TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
@@ -259,26 +384,69 @@ TEST(KelpoStage, AnOutputThatCannotBeWrittenFailsWithTheFileAndTheReason) {
   EXPECT_FALSE(fs::exists(scratch.path / "none"));
 }
 
-// The shortest ways of two small stages, pinned: a change in the moves or
-// the search shows here first.
-TEST(KelpoStage, ShortestWaysOfSmallStages) {
+// The ways of two small stages, pinned for both models of the keys: a
+// change in the moves or the search shows here first.
+TEST(KelpoStage, WaysOfSmallStages) {
   ScratchDir scratch;
   auto lines = good_file();
   lines[28] = "|0000000100000000|";  // stage 2: one crate to hop over
   lines[27] = "|0000000100000000|";  // two high
   const fs::path file = scratch.path / "small.stg";
   std::ofstream(file, std::ios::binary) << joined(lines);
+  const auto stage_lines = [&](const std::string& options) {
+    const fs::path out = scratch.path / "out.txt";
+    EXPECT_EQ(run_command(tool + " solve '" + file.string() + "' " + options + " >'" + out.string() + "'", scratch.path)
+                  .status,
+              0);
+    std::vector<std::string> found;
+    std::istringstream listing(read_text(out));
+    for (std::string line; std::getline(listing, line);) {
+      if (line.rfind("stage ", 0) == 0) found.push_back(line.substr(0, line.find(':', 9)));
+      if (line.rfind("  needs: ", 0) == 0 || line.rfind("  narrowest window: ", 0) == 0) found.push_back(line);
+    }
+    return found;
+  };
+  // Read by read, a hop and steps in the air carry the hero over the crate.
+  EXPECT_EQ(stage_lines("--timing reads"),
+            (std::vector<std::string>{"stage 1: 30 passes, 30 keys", "  needs: walking only",
+                                      "stage 2: 20 passes, 20 keys", "  needs: hop"}));
+  // By hand, every key of a walk comes with the hero at rest; over the
+  // crate a key must come while he is in the air, within three ticks.
+  EXPECT_EQ(stage_lines(""),
+            (std::vector<std::string>{
+                "stage 1: 30 passes, 30 keys", "  needs: walking only",
+                "  narrowest window: none: every key is pressed with the hero standing still",
+                "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
+                "  narrowest window: 165 ms, key 2 (right, 220 to 384 ms after the up)"}));
+}
+
+
+// The curve: what each stage needs at the least (the easiest techniques
+// first), and how many places drop straight into a pit; a crate over the pit
+// shelters the cells above it.
+TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
+  ScratchDir scratch;
+  auto lines = good_file();
+  lines[15] = "|1111011111111111|";  // stage 1: a pit in column 5
+  lines[8] = "|0000100000000000|";   // under a crate in row 3
+  lines[28] = "|0000000100000000|";  // stage 2: a crate two high
+  lines[27] = "|0000000100000000|";
+  const fs::path file = scratch.path / "small.stg";
+  std::ofstream(file, std::ios::binary) << joined(lines);
   const fs::path out = scratch.path / "out.txt";
-  ASSERT_EQ(run_command(tool + " solve '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
-  std::istringstream listing(read_text(out));
-  std::string first;
-  std::string second;
-  std::getline(listing, first);
-  std::getline(listing, second);  // "  needs: ..."
-  std::getline(listing, second);
-  EXPECT_EQ(first.substr(0, first.find(':', 9)), "stage 1: 30 passes, 30 keys");
-  EXPECT_EQ(second.substr(0, second.find(':', 9)), "stage 2: 20 passes, 20 keys");
-  EXPECT_NE(read_text(out).find("\n  needs: hop\n"), std::string::npos) << read_text(out);
+  ASSERT_EQ(run_command(tool + " curve '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+  std::vector<std::string> rows;
+  std::istringstream table(read_text(out));
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("| 1 ", 0) == 0 || line.rfind("| 2 ", 0) == 0) rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 2U) << read_text(out);
+  // Stage 1: a hop crosses the pit; rows 4 to 10 of its column are open to it.
+  EXPECT_EQ(rows[0].rfind("| 1 |  | hop |", 0), 0U) << rows[0];
+  EXPECT_NE(rows[0].find("| 7 |"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1].rfind("| 2 |  | hop |", 0), 0U) << rows[1];
+  EXPECT_NE(rows[1].find("| none |"), std::string::npos) << rows[1];
+  EXPECT_EQ(run_command(tool + " curve '" + file.string() + "' --stage 2", scratch.path).status, 2);
 }
 
 }  // namespace

@@ -205,12 +205,11 @@ describe('the page in Chromium', () => {
   });
 
   test('a script in the address plays the events of the native run', async () => {
-    // Intro, menu, the first moves of the winning play, then Esc where its
-    // next move would be read, back to the menu, quit.
-    const winning = readFileSync(join(root, 'tests/e2e/victory.script'), 'utf8')
-      .split('\n').filter(line => /^@\d+ /.test(line));
-    const leave = /^@\d+/.exec(winning[5])[0];
-    const script = [...winning.slice(0, 5), ...['esc', 'down', 'down', 'enter'].map(key => `${leave} key ${key}`), '']
+    // Intro, menu, a hop and two steps of the first stage, then Esc where
+    // the next move would be read, back to the menu, quit.
+    const moves = ['@1 key enter', '@2 key enter', '@3 key up', '@21 key right', '@37 key right'];
+    const leave = '@53';
+    const script = [...moves, ...['esc', 'down', 'down', 'enter'].map(key => `${leave} key ${key}`), '']
       .join('\n');
     const expected = events(native(script).trace);
     assert.equal(expected.at(-1), 'quit');

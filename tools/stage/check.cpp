@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "play.h"
+#include "check_ways.h"
 #include "solver.h"
 
 namespace kelpo::stage_tools {
@@ -151,6 +152,11 @@ std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
 }  // namespace
 
 std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
+  WayCheck ways;
+  return check_stage_file(file, ways);
+}
+
+std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayCheck& ways) {
   PlayRig rig;
   std::vector<LineRead> lines;
   rig.pc.files.on_line_read = [&](int number, std::size_t offset, const std::string& text) {
@@ -187,7 +193,6 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
   check_skipped(0, header ? lines.size() - 1 : lines.size(), 1);
 
   int count = 0;
-  HeroSpot carried;
   while (header) {
     const int stage = count + 1;
     const std::size_t first = lines.size();
@@ -324,18 +329,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
       }
     }
 
-    if (x_on && y_on) {
-      const HeroSpot start{rig.stage.start_x, rig.stage.start_y, carried.facing, carried.airborne, carried.landing};
-      const auto way = solve_stage(rig, start);
-      if (way) {
-        carried = way->spots.back();
-      } else {
-        carried = HeroSpot{};
-        check.add(line_of(*keys.stage), stage, true,
-                  "this stage cannot be finished: no way to the right-hand edge with walks and jumps steered at "
-                  "any rise, up to three steering keys a jump");
-      }
-    }
+    if (x_on && y_on) check_stage_ways(rig, x, y, stage, line_of(*keys.stage), ways, check.problems);
   }
 
   check.check_line_ends();

@@ -17,8 +17,13 @@ struct Problem {
   bool operator==(const Problem&) const = default;
 };
 
+struct WayCheck;
+
 // Throws std::runtime_error when the file cannot be read at all.
 std::vector<Problem> check_stage_file(const std::filesystem::path& file);
+// The same, with the ways looked for by ways.hand; ways tells what the
+// stages' ways came to.
+std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayCheck& ways);
 
 // "FILE:LINE: stage N: error: text"
 std::string problem_line(const std::string& file, const Problem& problem);

@@ -105,6 +105,7 @@ std::vector<std::pair<int, Key>> pass_keys(const Pass& pass) {
 }
 
 void PlayBackend::keyboard_read(Platform& pc, std::uint64_t n) {
+  if (read_ticks != nullptr) read_ticks->push_back(ticks_since_start(pc));
   const auto [first, last] = keys.equal_range(n);
   for (auto it = first; it != last; ++it) type_key(pc, it->second);
   keys.erase(first, last);

@@ -51,6 +51,8 @@ class PlayBackend : public Backend {
   }
   void keyboard_read(Platform& pc, std::uint64_t n) override;
   std::multimap<std::uint64_t, Key> keys;  // by the read they are typed at
+  // The tick (since the start) of every read, while read_ticks is set.
+  std::vector<std::uint64_t>* read_ticks = nullptr;
 
  private:
   std::int64_t now_ = 0;

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,6 +51,69 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
   const std::uint64_t victory = read_number();
   script << "# the victory, then the menu\n@" << victory << " key enter\n@" << victory + victory_to_menu_reads
          << " key space\n";
+  return script.str();
+}
+
+namespace {
+
+// When a hand presses the keys around the stages, in ticks since the program
+// started: the intro's Enter once its text is shown, the menu's once the menu
+// has faded in (after some 77 ticks), the first stage's first key once the
+// stage has faded in (after some 127 ticks). Keys typed during a fade wait in
+// the buffer, so these need only come late enough.
+constexpr double intro_enter_tick = 9.0;
+constexpr double menu_enter_tick = 120.0;
+constexpr double first_key_tick = 200.0;
+// The victory runs some 616 ticks before it waits for a key; the menu
+// follows it some 50 ticks later.
+constexpr double victory_key_ticks = 700.0;
+constexpr double menu_key_ticks = 100.0;
+
+std::string tick_text(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", ms / tick_ms);
+  return text;
+}
+
+}  // namespace
+
+std::string timed_script(const std::vector<HumanWay>& ways, int first_stage,
+                         const std::function<double(std::size_t)>& shift) {
+  std::ostringstream script;
+  script << tick_text(intro_enter_tick * tick_ms) << " key enter\n" << tick_text(menu_enter_tick * tick_ms)
+         << " key enter\n";
+  // A key pressed with the hero at rest starts a run of moves; the keys of
+  // the run are read at moments fixed by its first key, so a key off its
+  // planned moment moves no other key of the run.
+  double last_ms = 0.0;
+  double run_ms = 0.0;
+  double planned_in_run_ms = 0.0;
+  std::size_t count = 0;
+  int number = first_stage;
+  for (const HumanWay& way : ways) {
+    script << "# stage " << number++ << '\n';
+    for (const TimedKey& key : way.keys) {
+      const double width = key.at_rest() ? 2.0 * rest_pause_ms : key.width_ms();
+      const double off = shift ? shift(count) * width : 0.0;
+      if (key.at_rest()) {
+        last_ms = (count == 0 ? first_key_tick * tick_ms : last_ms + key.delay_ms) + off;
+        run_ms = last_ms;
+        planned_in_run_ms = 0.0;
+      } else {
+        planned_in_run_ms += key.delay_ms;
+        last_ms = run_ms + planned_in_run_ms + off;
+      }
+      ++count;
+      script << tick_text(last_ms) << " key " << key_name(key.key) << '\n';
+    }
+    if (way.keys.empty()) throw std::runtime_error("stage " + std::to_string(number - 1) + " needs no key");
+  }
+  // The next stage's first key is timed from this stage's last; the victory
+  // comes with the read that ends the last stage.
+  if (!ways.empty()) last_ms += ways.back().end_ms;
+  script << "# the victory, then the menu\n"
+         << tick_text(last_ms + victory_key_ticks * tick_ms) << " key enter\n"
+         << tick_text(last_ms + (victory_key_ticks + menu_key_ticks) * tick_ms) << " key space\n";
   return script.str();
 }
 

@@ -1,0 +1,390 @@
+#include "timing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+
+namespace kelpo::stage_tools {
+
+namespace {
+
+// A window narrower than this is a chord in all but name.
+constexpr double least_window_ms = 0.5;
+
+// When the reads of one pass fall, in ticks after its first read: every
+// wait of a move ends on a tick, so after the first wait every read is on one.
+struct KeyRead {
+  Key key;
+  int instant = 0;
+  int before = -1;     // the latest earlier read's instant within the pass, -1 none
+  bool first = false;  // no read at its instant comes before it but those of the pass's earlier keys
+};
+
+struct PassTiming {
+  PassOutcome outcome = PassOutcome::Defeated;
+  HeroSpot next;
+  int duration = 0;  // ticks from its first read to the next pass's
+  std::vector<KeyRead> keys;
+  int last_read_before_end = -1;  // -1: every read is at its end
+  bool reads_at_end = false;
+};
+
+PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
+  std::vector<std::uint64_t> ticks;
+  place(rig.hero, from);
+  // Each pass is timed as if nothing had been read before it in its tick.
+  rig.pc.empty_reads = 0;
+  rig.backend.read_ticks = &ticks;
+  const std::uint64_t start = ticks_since_start(rig.pc);
+  PassTiming t;
+  t.outcome = play_pass(rig, pass);
+  rig.backend.read_ticks = nullptr;
+  t.next = spot_of(rig.hero);
+  t.duration = static_cast<int>(ticks_since_start(rig.pc) - start);
+  std::vector<int> instants;
+  instants.reserve(ticks.size());
+  for (const std::uint64_t tick : ticks) instants.push_back(static_cast<int>(tick - start));
+  const auto keys = pass_keys(pass);
+  for (std::size_t j = 0; j < keys.size(); ++j) {
+    const auto index = static_cast<std::size_t>(keys[j].first - 1);
+    if (index >= instants.size()) {
+      t.outcome = PassOutcome::KeysLeft;
+      return t;
+    }
+    KeyRead read;
+    read.key = keys[j].second;
+    read.instant = instants[index];
+    read.first = true;
+    for (std::size_t m = 0; m < index; ++m) {
+      if (instants[m] < read.instant) read.before = instants[m];
+      if (instants[m] != read.instant) continue;
+      const bool of_a_key = std::any_of(keys.begin(), keys.begin() + static_cast<long>(j),
+                                        [&](const auto& k) { return static_cast<std::size_t>(k.first - 1) == m; });
+      if (!of_a_key) read.first = false;
+    }
+    t.keys.push_back(read);
+  }
+  for (const int instant : instants) {
+    if (instant < t.duration) t.last_read_before_end = instant;
+    if (instant == t.duration) t.reads_at_end = true;
+  }
+  return t;
+}
+
+// Where the game stands between two passes, as the hand sees it. Times are
+// nominal: as if the chain of moves began at the start of a tick; the
+// windows then hold for any phase.
+struct Context {
+  bool rest = true;      // nothing under way: the next key starts a chain of moves at its own time
+  double e = 0.0;        // from the last press to this pass's first read
+  double h = open_end;   // from the latest earlier read to this pass's first read
+  bool blocked = false;  // reads were made at this pass's first instant before it
+};
+
+struct Placed {
+  double lo = 0.0;
+  double hi = open_end;
+  double delay = 0.0;
+};
+
+struct Step {
+  Context next;
+  double width = open_end;
+};
+
+// The keys of one pass placed by hand in context c, each in the middle of
+// its window; none when a key cannot be placed.
+std::optional<Step> place_keys(const Context& c, const PassTiming& t, double gap, std::vector<Placed>* placed) {
+  double e = c.e;
+  Step step;
+  for (std::size_t j = 0; j < t.keys.size(); ++j) {
+    const KeyRead& k = t.keys[j];
+    if (j == 0 && c.rest) {
+      // The hero stands still: any time after the game came to rest.
+      const double lo = std::max(c.e, gap);
+      if (placed != nullptr) placed->push_back(Placed{lo, open_end, lo + rest_pause_ms});
+      e = 0.0;
+      continue;
+    }
+    // At the chain's first read only a chord comes; after reads already
+    // made at that instant a key would have been taken by them.
+    if (k.instant == 0 && (c.rest || c.blocked)) return std::nullopt;
+    if (!k.first) return std::nullopt;
+    const double before = k.before >= 0 ? k.before * tick_ms : -c.h;
+    const double lo = std::max(e + before, gap);
+    const double hi = e + (k.instant - 1) * tick_ms;
+    if (hi - lo < least_window_ms) return std::nullopt;
+    const double delay = (lo + hi) / 2.0;
+    if (placed != nullptr) placed->push_back(Placed{lo, hi, delay});
+    step.width = std::min(step.width, hi - lo);
+    e -= delay;
+  }
+  step.next.rest = false;
+  step.next.e = e + t.duration * tick_ms;
+  step.next.h = t.last_read_before_end >= 0 ? (t.duration - t.last_read_before_end) * tick_ms : c.h + t.duration * tick_ms;
+  step.next.blocked = t.reads_at_end;
+  return step;
+}
+
+std::uint64_t spot_key(const HeroSpot& s) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.x)) << 32) |
+         (static_cast<std::uint64_t>(static_cast<std::uint16_t>(s.y)) << 16) |
+         (static_cast<std::uint64_t>(s.facing & 0xFF) << 8) | (static_cast<std::uint64_t>(s.airborne & 0xF) << 4) |
+         static_cast<std::uint64_t>(s.landing & 0xF);
+}
+
+constexpr std::uint64_t finished_bit = 1ULL << 62;
+
+struct NodeKey {
+  std::uint64_t spot = 0;
+  std::uint64_t context = 0;
+  bool operator==(const NodeKey&) const = default;
+};
+
+struct NodeKeyHash {
+  std::size_t operator()(const NodeKey& k) const { return std::hash<std::uint64_t>{}(k.spot * 0x9E3779B97F4A7C15ULL ^ k.context); }
+};
+
+// Tenths of a millisecond, from -1 s to some 5 s (beyond: all the same).
+std::uint64_t quantised(double ms) {
+  const double clamped = std::clamp(ms, -1000.0, 5000.0);
+  return static_cast<std::uint64_t>(std::llround((clamped + 1000.0) * 10.0)) & 0x1FFFF;
+}
+
+// At rest only the spot matters: the next key's window is open.
+NodeKey node_key(const HeroSpot& spot, const Context& c, bool finished) {
+  NodeKey k{spot_key(spot) | (finished ? finished_bit : 0), 0};
+  if (c.rest) return k;
+  k.context = 1 | (c.blocked ? 2 : 0) | (quantised(c.e) << 2) | (quantised(c.h) << 20);
+  return k;
+}
+
+struct Node {
+  HeroSpot spot;
+  Context context;
+  bool finished = false;
+};
+
+struct Edge {
+  Node to;
+  int pass = -1;  // -1: coming to rest
+  double width = open_end;
+  int keys = 0;
+  int chained = 0;  // keys pressed while a move is under way
+};
+
+class Search {
+ public:
+  Search(PlayRig& rig, const HandOptions& options) : rig_(rig), options_(options), passes_(solver_passes()) {}
+
+  const PassTiming& timing(const HeroSpot& spot, std::size_t pass) {
+    const std::uint64_t key = spot_key(spot) * 64 + pass;
+    auto it = memo_.find(key);
+    if (it == memo_.end()) it = memo_.emplace(key, time_pass(rig_, spot, passes_[pass])).first;
+    return it->second;
+  }
+
+  bool still(const HeroSpot& spot) {
+    const PassTiming& t = timing(spot, 0);
+    return t.outcome == PassOutcome::Played && t.next == spot && t.duration == 0;
+  }
+
+  std::vector<Edge> edges(const Node& from) {
+    std::vector<Edge> out;
+    if (from.finished) return out;
+    const bool still_here = still(from.spot);
+    if (!from.context.rest && still_here) {
+      Context rest;
+      rest.e = from.context.e;
+      out.push_back(Edge{Node{from.spot, rest, false}, -1, open_end, 0});
+    }
+    for (std::size_t i = 0; i < passes_.size(); ++i) {
+      const bool wait = passes_[i].move == Pass::Move::Wait;
+      if (wait && (from.context.rest || still_here)) continue;
+      const bool allowed = options_.techniques == ~0U ||
+                           (techniques_of({passes_[i]}, {}, from.spot) & ~options_.techniques) == 0;
+      if (!allowed) continue;
+      const PassTiming& t = timing(from.spot, i);
+      if (t.outcome != PassOutcome::Played) continue;
+      const auto step = place_keys(from.context, t, options_.gap_ms, nullptr);
+      if (!step) continue;
+      // The next pass's finish test ends the stage at the right-hand edge.
+      const bool finished = t.next.x == hero_rightmost_x;
+      const int keys = key_count(passes_[i]);
+      const int chained = keys - (from.context.rest && keys > 0 ? 1 : 0);
+      out.push_back(Edge{Node{t.next, step->next, finished}, static_cast<int>(i), step->width, keys, chained});
+    }
+    return out;
+  }
+
+  const std::vector<Pass>& passes() const { return passes_; }
+
+ private:
+  PlayRig& rig_;
+  HandOptions options_;
+  const std::vector<Pass>& passes_;
+  std::unordered_map<std::uint64_t, PassTiming> memo_;
+};
+
+struct Settled {
+  Node node;
+  NodeKey from;
+  int pass = -1;
+  bool has_from = false;
+};
+
+// The widest narrowest window of any way to the edge; none when no way.
+std::optional<double> widest(Search& search, const Node& start, std::size_t& places) {
+  std::unordered_map<NodeKey, double, NodeKeyHash> best;
+  std::unordered_map<NodeKey, Node, NodeKeyHash> nodes;
+  using Entry = std::pair<double, NodeKey>;
+  auto worse = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
+  const NodeKey start_key = node_key(start.spot, start.context, false);
+  best[start_key] = open_end;
+  nodes[start_key] = start;
+  frontier.push({open_end, start_key});
+  std::unordered_map<NodeKey, bool, NodeKeyHash> done;
+  while (!frontier.empty()) {
+    const auto [width, key] = frontier.top();
+    frontier.pop();
+    if (done[key]) continue;
+    done[key] = true;
+    const Node here = nodes[key];
+    if (here.finished) return width;
+    for (const Edge& edge : search.edges(here)) {
+      const double w = std::min(width, edge.width);
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished);
+      const auto it = best.find(next);
+      if (it != best.end() && it->second >= w) continue;
+      best[next] = w;
+      nodes[next] = edge.to;
+      frontier.push({w, next});
+    }
+  }
+  places = nodes.size();
+  return std::nullopt;
+}
+
+// The way of the fewest keys, then the fewest pressed while a move is
+// under way, then the fewest passes, among those whose every window is at
+// least `least` wide.
+std::vector<Settled> fewest_keys(Search& search, const Node& start, double least) {
+  std::unordered_map<NodeKey, std::pair<int, Settled>, NodeKeyHash> best;
+  using Entry = std::pair<int, NodeKey>;
+  auto worse = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+  std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
+  const NodeKey start_key = node_key(start.spot, start.context, false);
+  best[start_key] = {0, Settled{start, {}, -1, false}};
+  frontier.push({0, start_key});
+  std::unordered_map<NodeKey, bool, NodeKeyHash> done;
+  while (!frontier.empty()) {
+    const auto [cost, key] = frontier.top();
+    frontier.pop();
+    if (done[key]) continue;
+    done[key] = true;
+    const Settled here = best[key].second;
+    if (here.node.finished) {
+      std::vector<Settled> path;
+      for (NodeKey k = key;;) {
+        const Settled& s = best[k].second;
+        path.push_back(s);
+        if (!s.has_from) break;
+        k = s.from;
+      }
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    for (const Edge& edge : search.edges(here.node)) {
+      if (edge.width < least) continue;
+      // Between ways of as many keys, the one that lets the hero come to
+      // rest more often: fewer keys timed one from the other in a row.
+      const int c = cost + 1000 * edge.keys + 10 * edge.chained + (edge.pass >= 0 ? 1 : 0);
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished);
+      const auto it = best.find(next);
+      if (it != best.end() && it->second.first <= c) continue;
+      best[next] = {c, Settled{edge.to, key, edge.pass, true}};
+      frontier.push({c, next});
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string key_word(Key key) {
+  if (key == key_right) return "right";
+  if (key == key_left) return "left";
+  if (key == key_up) return "up";
+  return key_name(key);
+}
+
+std::string window_text(const TimedKey& key) {
+  char text[64];
+  if (key.at_rest()) {
+    std::snprintf(text, sizeof text, "from %.0f ms", key.earliest_ms);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f to %.0f ms", key.earliest_ms, key.latest_ms);
+  }
+  return text;
+}
+
+std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start, const HandOptions& options,
+                                            double entry_ms, std::size_t* places_searched) {
+  Search search(rig, options);
+  Node first{start, Context{}, false};
+  first.context.e = entry_ms;
+  if (!search.still(start)) {
+    // A start in the air: the moves are under way from the stage's first read.
+    first.context.rest = false;
+    first.context.blocked = true;
+  }
+  std::size_t places = 0;
+  const auto least = widest(search, first, places);
+  if (!least) {
+    if (places_searched != nullptr) *places_searched = places;
+    return std::nullopt;
+  }
+  const std::vector<Settled> path = fewest_keys(search, first, *least - 1e-6);
+  HumanWay found;
+  Context context = first.context;
+  HeroSpot spot = start;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const Settled& s = path[i];
+    if (s.pass < 0) {
+      context = s.node.context;
+      continue;
+    }
+    const PassTiming& t = search.timing(spot, static_cast<std::size_t>(s.pass));
+    std::vector<Placed> placed;
+    const auto step = place_keys(context, t, options.gap_ms, &placed);
+    const std::size_t pass_index = found.way.passes.size();
+    for (std::size_t j = 0; j < placed.size(); ++j) {
+      TimedKey key;
+      key.key = t.keys[j].key;
+      key.pass = pass_index;
+      key.earliest_ms = placed[j].lo;
+      key.latest_ms = placed[j].hi;
+      key.delay_ms = placed[j].delay;
+      // Windows equal but for rounding: the first of them.
+      if (!key.at_rest() && key.width_ms() < found.narrowest_ms - 1e-3) {
+        found.narrowest_ms = key.width_ms();
+        found.narrowest_key = found.keys.size();
+      }
+      found.keys.push_back(key);
+    }
+    found.way.passes.push_back(search.passes()[static_cast<std::size_t>(s.pass)]);
+    found.way.spots.push_back(t.next);
+    found.way.keys += key_count(found.way.passes.back());
+    context = step->next;
+    spot = t.next;
+  }
+  found.way.techniques = techniques_of(found.way.passes, found.way.spots, start);
+  found.end_ms = context.e;
+  return found;
+}
+
+}  // namespace kelpo::stage_tools
