@@ -143,7 +143,12 @@ void write_file_whole(const std::filesystem::path& path, std::string_view bytes)
       if (!temp.named.empty()) ::unlink(temp.named.c_str());
       throw OutputError(write_failure(path, error));
     };
-    if (exists) (void)::fchmod(temp.file.fd, mode);  // the umask must not narrow the old file's permissions
+    if (exists) {
+      // The new file is the old one's: its owner where we may, and its
+      // permissions, which the umask must not narrow.
+      (void)::fchown(temp.file.fd, info.st_uid, info.st_gid);
+      (void)::fchmod(temp.file.fd, mode);
+    }
     if (const int error = write_all(temp.file.fd, bytes); error != 0) fail(error);
     if (::fsync(temp.file.fd) != 0) fail(errno);
     if (const int error = name_temporary(temp, folder, stem); error != 0) {
