@@ -171,6 +171,24 @@ INSTANTIATE_TEST_SUITE_P(
                      write_text(a / "pictures" / "finx.pic", "size 50 20\ntext \"Fin~\" x=0 y=0 ramp=104-111\n");
                    },
                    "finx.pic:2: the font has no glyph for '~'"},
+        SpoiltCase{"shadow_cut_by_the_right_edge",
+                   [](const fs::path& a) {
+                     write_text(a / "pictures" / "finx.pic",
+                                "size 50 60\ntext \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96 shadow=112 shadow_x=1\n");
+                   },
+                   "finx.pic:2: text: the lettering, outline and shadow included, runs 1 pixel past the picture's right edge"},
+        SpoiltCase{"outline_cut_by_the_top_edge",
+                   [](const fs::path& a) {
+                     write_text(a / "pictures" / "finx.pic", "size 50 60\ntext \"Fin\" x=1 y=-5 scale=4 ramp=104-111 outline=96\n");
+                   },
+                   "finx.pic:2: text: the lettering, outline and shadow included, runs 2 pixels past the picture's top edge"},
+        SpoiltCase{"sparkle_touching_a_letter_at_a_corner",
+                   [](const fs::path& a) {
+                     // The F's outline starts at (3, 3): the sparkle's lowest ray ends at (2, 2).
+                     write_text(a / "pictures" / "finx.pic", "size 50 60\nsparkle x=2 y=0 size=2 colours=15,118\n"
+                                                             "text \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96\n");
+                   },
+                   "finx.pic:2: sparkle: its pixel (2, 2) touches the lettering; keep a pixel of black between them"},
         SpoiltCase{"colour_without_legend",
                    [](const fs::path& a) { write_text(a / "tiles" / "decore.txt", "colour . 0\ngrid\n..x\n...\n"); },
                    "decore.txt:3: column 3: character 'x' has no colour"},
@@ -180,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
         SpoiltCase{"two_sources_for_one_image",
                    [](const fs::path& a) { write_text(a / "tiles" / "decore4.png", ""); }, "decore4: two sources"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Stars scattered after the lettering fill the black around it, but leave a
+// pixel of black all round every letter, corners included.
+TEST(AssetBuild, StarsKeepOffTheLetteringDrawnBeforeThem) {
+  ScratchDir scratch;
+  const fs::path assets = copy_assets(scratch.path);
+  write_text(assets / "pictures" / "finx.pic",
+             "size 50 60\ntext \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96 shadow=112 shadow_x=0 shadow_y=2\n"
+             "stars count=2000 seed=1 colours=15\n");
+  const IndexedImage& end = build_art(assets).images[5];
+  ASSERT_EQ(std::string(art_roles()[5].stem), "finx");
+  int stars = 0, by_letters = 0;
+  for (int y = 0; y < end.height; ++y)
+    for (int x = 0; x < end.width; ++x) {
+      if (end.at(x, y) != 15) continue;
+      ++stars;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (end.contains(x + dx, y + dy) && end.at(x + dx, y + dy) != 0 && end.at(x + dx, y + dy) != 15) ++by_letters;
+    }
+  EXPECT_GT(stars, 500);
+  EXPECT_EQ(by_letters, 0);
+}
 
 // Colours the sprites leave alone are the picture's to choose. (The
 // palette file's own values would not do: the viewer's v / 4 can exceed the

@@ -145,7 +145,13 @@ std::uint8_t dithered(double level, int low, int high, int x, int y) {
   return static_cast<std::uint8_t>(low + std::clamp(value, 0, steps));
 }
 
-void draw_text(IndexedImage& image, const Command& c, const PictureContext& context) {
+// Where the lettering and the sparkles of a picture fall, to keep them apart.
+struct Marks {
+  IndexedImage lettering;  // 1 where lettering (outline and shadow included) was drawn
+  std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> sparkles;  // where each was set, its pixels
+};
+
+void draw_text(IndexedImage& image, const Command& c, const PictureContext& context, Marks& marks) {
   if (c.words.size() != 1) c.fail("needs one quoted text");
   if (context.font == nullptr) c.fail("no font");
   LetterStyle style;
@@ -173,7 +179,25 @@ void draw_text(IndexedImage& image, const Command& c, const PictureContext& cont
   if (align == "center") x -= text_width / 2;
   else if (align == "right") x -= text_width;
   else if (align != "left") c.fail("align= must be left, center or right");
-  blit(image, art, x - left, y - oy, 0);
+  // A cut outline or shadow shows at once on the screen: the whole of the
+  // lettering must lie in the picture.
+  const int x0 = x - left, y0 = y - oy;
+  int past_left = 0, past_right = 0, past_top = 0, past_bottom = 0;
+  for (int j = 0; j < art.height; ++j)
+    for (int i = 0; i < art.width; ++i) {
+      if (art.at(i, j) == 0) continue;
+      past_left = std::max(past_left, -(x0 + i));
+      past_right = std::max(past_right, x0 + i - (image.width - 1));
+      past_top = std::max(past_top, -(y0 + j));
+      past_bottom = std::max(past_bottom, y0 + j - (image.height - 1));
+      marks.lettering.set(x0 + i, y0 + j, 1);
+    }
+  for (auto [past, edge] :
+       {std::pair{past_left, "left"}, {past_right, "right"}, {past_top, "top"}, {past_bottom, "bottom"}})
+    if (past > 0)
+      c.fail("the lettering, outline and shadow included, runs " + std::to_string(past) +
+             (past > 1 ? " pixels" : " pixel") + " past the picture's " + edge + " edge");
+  blit(image, art, x0, y0, 0);
 }
 
 void draw_sprite(IndexedImage& image, const Command& c, const PictureContext& context, bool tiled) {
@@ -354,7 +378,16 @@ void draw_tree(IndexedImage& image, const Command& c) {
     }
 }
 
-void draw_stars(IndexedImage& image, const Command& c) {
+// Whether (x, y) is on lettering or one of its eight neighbours is.
+bool by_lettering(const Marks& marks, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx)
+      if (marks.lettering.contains(x + dx, y + dy) && marks.lettering.at(x + dx, y + dy) != 0) return true;
+  return false;
+}
+
+// Stars go only on black, and never beside lettering drawn before them.
+void draw_stars(IndexedImage& image, const Command& c, const Marks& marks) {
   const std::vector<int> colours = c.list("colours", ',');
   if (colours.empty()) c.fail("needs colours=");
   std::mt19937 random(static_cast<unsigned>(c.number("seed", 1)));
@@ -365,18 +398,32 @@ void draw_stars(IndexedImage& image, const Command& c) {
     const int x = std::uniform_int_distribution<>(area[0], area[2])(random);
     const int y = std::uniform_int_distribution<>(area[1], area[3])(random);
     const int colour = colours[std::uniform_int_distribution<std::size_t>(0, colours.size() - 1)(random)];
-    if (image.contains(x, y) && image.at(x, y) == 0) image.set(x, y, static_cast<std::uint8_t>(colour));
+    if (image.contains(x, y) && image.at(x, y) == 0 && !by_lettering(marks, x, y))
+      image.set(x, y, static_cast<std::uint8_t>(colour));
   }
 }
 
-void draw_sparkle(IndexedImage& image, const Command& c) {
+void draw_sparkle(IndexedImage& image, const Command& c, Marks& marks) {
   const std::vector<int> colours = c.list("colours", ',');
   if (colours.size() != 2) c.fail("colours= must be two indexes: the centre and the rays");
   const int x = c.number("x"), y = c.number("y"), size = c.number("size", 2);
+  std::vector<std::pair<int, int>> pixels{{x, y}};
   for (int d = 1; d <= size; ++d)
-    for (auto [dx, dy] : {std::pair{d, 0}, {-d, 0}, {0, d}, {0, -d}})
+    for (auto [dx, dy] : {std::pair{d, 0}, {-d, 0}, {0, d}, {0, -d}}) {
       image.set(x + dx, y + dy, static_cast<std::uint8_t>(d == size && size > 1 ? colours[1] : colours[d == 1 ? 0 : 1]));
+      pixels.emplace_back(x + dx, y + dy);
+    }
   image.set(x, y, static_cast<std::uint8_t>(colours[0]));
+  marks.sparkles.emplace_back(c.where, std::move(pixels));
+}
+
+// A sparkle that touches a letter, even at a corner, reads as a blot on it.
+void keep_sparkles_off_the_lettering(const Marks& marks) {
+  for (const auto& [where, pixels] : marks.sparkles)
+    for (auto [x, y] : pixels)
+      if (by_lettering(marks, x, y))
+        throw ArtError(where + ": sparkle: its pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") touches the lettering; keep a pixel of black between them");
 }
 
 void draw_rect(IndexedImage& image, const Command& c) {
@@ -392,6 +439,7 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ArtError(path.string() + ": cannot open");
   IndexedImage image;
+  Marks marks;
   bool sized = false;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
@@ -404,6 +452,7 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
       const int w = std::atoi(c.words[0].c_str()), h = std::atoi(c.words[1].c_str());
       if (w < 1 || h < 1 || w > 1024 || h > 1024) c.fail("bad size");
       image = IndexedImage(w, h);
+      marks.lettering = IndexedImage(w, h);
       sized = true;
       continue;
     }
@@ -411,7 +460,7 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
     if (c.name == "fill") draw_rect(image, parse_command("rect x=0 y=0 width=" + std::to_string(image.width) +
                                                          " height=" + std::to_string(image.height) + " colour=" +
                                                          (c.words.empty() ? std::string("x") : c.words[0]), c.where));
-    else if (c.name == "text") draw_text(image, c, context);
+    else if (c.name == "text") draw_text(image, c, context, marks);
     else if (c.name == "sprite") draw_sprite(image, c, context, false);
     else if (c.name == "tiles") draw_sprite(image, c, context, true);
     else if (c.name == "sky") draw_sky(image, c);
@@ -419,13 +468,14 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
     else if (c.name == "cloud") draw_cloud(image, c);
     else if (c.name == "ridge") draw_ridge(image, c);
     else if (c.name == "tree") draw_tree(image, c);
-    else if (c.name == "stars") draw_stars(image, c);
-    else if (c.name == "sparkle") draw_sparkle(image, c);
+    else if (c.name == "stars") draw_stars(image, c, marks);
+    else if (c.name == "sparkle") draw_sparkle(image, c, marks);
     else if (c.name == "rect") draw_rect(image, c);
     else c.fail("unknown command");
     c.check_all_used();
   }
   if (!sized) throw ArtError(path.string() + ": no \"size W H\" line");
+  keep_sparkles_off_the_lettering(marks);
   return image;
 }
 
