@@ -284,18 +284,16 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
       return 1;
     }
     // A script for one stage plays on to the victory: it needs every later stage.
+    // The hero's facing and flags carry over from stage N's way, as in the game.
     if (only) {
-      PlayRig rest;
-      open_stage_file(rest, file);
-      skip_stages(rest, first + 1);
-      for (int number = first + 1; next_stage(rest); ++number) {
-        const auto way = solve_stage(rest, spot_of(rest.hero));
+      for (int number = first + 1; next_stage(rig); ++number) {
+        const auto way = solve_stage(rig, spot_of(rig.hero));
         if (!way) {
           std::cerr << "kelpo-stage: no script: stage " << number << " cannot be finished\n";
           return 1;
         }
         ways.push_back(way->passes);
-        place(rest.hero, way->spots.back());
+        place(rig.hero, way->spots.back());
       }
     }
     write_script(file, first, *script_out, winning_script(file, first, ways));

@@ -312,6 +312,8 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
       {"late then early", [](std::size_t k) { return k % 2 == 0 ? third : -third; }},
       {"early then late", [](std::size_t k) { return k % 2 == 0 ? -third : third; }},
       {"scattered", [](std::size_t k) { return third * (static_cast<double>((k * 7919) % 201) / 100.0 - 1.0); }},
+      // Near the very ends of the windows: they are what they say.
+      {"at the ends", [](std::size_t k) { return k % 3 == 0 ? 0.49 : -0.49; }},
   };
   ScratchDir scratch;
   for (const auto& variant : variants) {
@@ -327,6 +329,30 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
     const std::string events = read_text(trace);
     EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
     EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
+// A script from stage N plays on to the victory with the hero's facing and
+// flags carried from stage to stage, by hand and read by read.
+TEST(KelpoStage, AScriptFromAStageWinsFromThere) {
+  ScratchDir scratch;
+  for (const std::string timing : {"human", "reads"}) {
+    SCOPED_TRACE(timing);
+    const fs::path script = scratch.path / "from11.script";
+    ASSERT_EQ(run_command(tool + " solve '" + shipped.string() + "' --stage 11 --timing " + timing + " --script '" +
+                              script.string() + "' >/dev/null",
+                          scratch.path)
+                  .status,
+              0);
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --stage 11 --data '" + run_dir.string() + "' --script '" +
+                              script.string() + "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos) << events;
     EXPECT_EQ(events.find(" defeat"), std::string::npos);
   }
 }

@@ -205,7 +205,7 @@ describe('the page in Chromium', () => {
   });
 
   test('a script in the address plays the events of the native run', async () => {
-    // Intro, menu, a hop and two steps of the first stage, then Esc where
+    // Intro, menu, a jump and two steps in the first stage, then Esc where
     // the next move would be read, back to the menu, quit.
     const moves = ['@1 key enter', '@2 key enter', '@3 key up', '@21 key right', '@37 key right'];
     const leave = '@53';

@@ -82,6 +82,9 @@ struct Context {
   double e = 0.0;        // from the last press to this pass's first read
   double h = open_end;   // from the latest earlier read to this pass's first read
   bool blocked = false;  // reads were made at this pass's first instant before it
+  // Half the window of the last key: pressed anywhere in it, it may come
+  // that much earlier than planned, and a key timed from it with it.
+  double last_half = 0.0;
 };
 
 struct Placed {
@@ -99,14 +102,16 @@ struct Step {
 // its window; none when a key cannot be placed.
 std::optional<Step> place_keys(const Context& c, const PassTiming& t, double gap, std::vector<Placed>* placed) {
   double e = c.e;
+  double half = c.last_half;
   Step step;
   for (std::size_t j = 0; j < t.keys.size(); ++j) {
     const KeyRead& k = t.keys[j];
     if (j == 0 && c.rest) {
       // The hero stands still: any time after the game came to rest.
-      const double lo = std::max(c.e, gap);
+      const double lo = std::max(c.e + c.last_half, gap);
       if (placed != nullptr) placed->push_back(Placed{lo, open_end, lo + rest_pause_ms});
       e = 0.0;
+      half = 0.0;
       continue;
     }
     // At the chain's first read only a chord comes; after reads already
@@ -121,11 +126,16 @@ std::optional<Step> place_keys(const Context& c, const PassTiming& t, double gap
     if (placed != nullptr) placed->push_back(Placed{lo, hi, delay});
     step.width = std::min(step.width, hi - lo);
     e -= delay;
+    half = (hi - lo) / 2.0;
   }
   step.next.rest = false;
   step.next.e = e + t.duration * tick_ms;
   step.next.h = t.last_read_before_end >= 0 ? (t.duration - t.last_read_before_end) * tick_ms : c.h + t.duration * tick_ms;
   step.next.blocked = t.reads_at_end;
+  step.next.last_half = half;
+  // The earlier read matters only while a key after it could come sooner
+  // than the gap allows: beyond that, all such reads are alike.
+  step.next.h = std::min(step.next.h, step.next.e - gap);
   return step;
 }
 
@@ -199,11 +209,16 @@ class Search {
     if (!from.context.rest && still_here) {
       Context rest;
       rest.e = from.context.e;
+      rest.last_half = from.context.last_half;
       out.push_back(Edge{Node{from.spot, rest, false}, -1, open_end, 0});
     }
     for (std::size_t i = 0; i < passes_.size(); ++i) {
       const bool wait = passes_[i].move == Pass::Move::Wait;
       if (wait && (from.context.rest || still_here)) continue;
+      // In the air a jump does not start: its steering keys would wait for
+      // reads the pass never makes.
+      const bool can_jump = from.spot.x < hero_rightmost_x && from.spot.airborne == 0;
+      if (passes_[i].move == Pass::Move::Jump && !can_jump) continue;
       const bool allowed = options_.techniques == ~0U ||
                            (techniques_of({passes_[i]}, {}, from.spot) & ~options_.techniques) == 0;
       if (!allowed) continue;
@@ -383,7 +398,7 @@ std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start,
     spot = t.next;
   }
   found.way.techniques = techniques_of(found.way.passes, found.way.spots, start);
-  found.end_ms = context.e;
+  found.end_ms = context.e + context.last_half;
   return found;
 }
 

@@ -6,7 +6,9 @@
 // press. A person cannot see where in a tick a key falls: a key's window is
 // the span of delays after the key before it that give the same way
 // whatever the phase of that earlier press within a tick. A key pressed while
-// the hero stands still, with nothing under way, may come at any later time.
+// the hero stands still, with nothing under way, may come at any later time
+// (later, too, than the game comes to rest after a key before it pressed
+// anywhere in its window).
 #pragma once
 
 #include <cstddef>
@@ -52,8 +54,8 @@ struct HumanWay {
   // key is pressed with the hero at rest.
   double narrowest_ms = open_end;
   std::optional<std::size_t> narrowest_key;
-  // From the press of its last key to the read that ends the stage: the
-  // next stage's first key comes after it.
+  // From the press of its last key to the read that ends the stage, with
+  // that key anywhere in its window: the next stage's first key comes after.
   double end_ms = 0.0;
 };
 
