@@ -20,8 +20,10 @@
 #include "backends/headless/backend_headless.h"
 #include "host/atomic_file.h"
 #include "host/data_search.h"
+#include "host/digest.h"
 #include "host/display.h"
 #include "host/paths.h"
+#include "host/progress.h"
 #include "host/recording.h"
 #include "host/settings_file.h"
 #include "host/version.h"
@@ -47,7 +49,8 @@ constexpr std::string_view usage_text =
     "  --data DIR        read the game's files from DIR (default: the first of the current\n"
     "                    directory, the program's folder and the installed data that has them)\n"
     "  --config FILE     the settings file (default: $XDG_CONFIG_HOME/kelpo/kelpo.cfg, made on\n"
-    "                    the first window run; with --headless its keys and repeat apply to the script)\n"
+    "                    the first window run; with --headless its keys, repeat and keys_while_moving\n"
+    "                    apply to the script)\n"
     "  --stage N         each game starts at stage N of the stage file\n"
     "  --fullscreen      start in fullscreen\n"
     "  --scale N         window size as N times 320x240\n"
@@ -201,16 +204,18 @@ std::string recording_failure(const LineFile& file) {
 
 // Runs the game on a ready backend until the program ends; the exit status.
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
-         std::uint32_t start_tick, const Settings& settings) {
+         std::uint32_t start_tick, const Settings& settings, GameHost host = {}) {
   auto pc = std::make_unique<Platform>(backend);
   pc->keyboard.delay_ns = typematic_delay_ns(settings);
   pc->keyboard.period_ns = typematic_period_ns(settings);
+  pc->keyboard.keep_last_flushed = settings.keys_kept;
   pc->files.root = *options.data;
   pc->start_tick = start_tick;
   pc->trace_out = trace_out;
   pc->record_out = record_out;
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
+  game->host = std::move(host);
   try {
     try {
       run_program(*game);
@@ -242,6 +247,57 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
   std::cerr << "kelpo: " << printable(data_not_found_message(folders)) << '\n';
   return std::nullopt;
 }
+
+// The stage file the game reads, as the host names it; empty when it is not there.
+std::filesystem::path stage_file_path(const Options& options) {
+  try {
+    return resolve_dos_path(*options.data, stage_file_name);
+  } catch (const GameError&) {
+    return {};
+  }
+}
+
+#ifdef KELPO_HAVE_SDL
+// The window's side of the game: its title and notes, the stage F2 picks,
+// and the furthest stage reached, kept for the next run.
+struct PlayRecord {
+  WindowPlay play;
+  std::filesystem::path stage_file;
+  std::string stages_digest;
+  std::filesystem::path dir = progress_dir();
+  bool keep = false;  // a replay is watched, not played: it reaches nothing
+
+  void told(const NowPlaying& now) {
+    play.now = now;
+    ++play.told;
+    if (now.scene != Scene::Stage || now.stage <= play.furthest) return;
+    play.furthest = now.stage;
+    std::string failure;
+    if (keep && !write_progress(dir, stages_digest, play.furthest, stage_file.string(), &failure)) {
+      std::cerr << "kelpo: progress not kept: " << printable(failure) << '\n';
+      keep = false;  // said once
+    }
+  }
+};
+
+// What the window starts with: the progress kept for this stage file, and
+// the stages' names for F2's note.
+void start_play_record(PlayRecord& record, const Options& options, const std::filesystem::path& stage_file,
+                       const std::string& stages_digest) {
+  record.stage_file = stage_file;
+  record.stages_digest = stages_digest;
+  record.keep = !options.replay && !stages_digest.empty();
+  record.play.first_stage = options.first_stage;
+  // A recording says where it starts once, at its top: F2 would start later games elsewhere.
+  record.play.can_pick = !options.replay && !options.record;
+  if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
+  if (record.play.can_pick) {
+    FileTable files;  // found as the game finds them
+    files.root = *options.data;
+    record.play.stage_names = read_stage_names(files);
+  }
+}
+#endif
 
 int run(Options options) {
   if (!options.headless) {
@@ -277,8 +333,6 @@ int run(Options options) {
     }
     record_file.open(*options.record);
     record_out = &record_stream;
-    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names())) << std::flush;
-    if (!*record_out) throw OutputError(recording_failure(record_file));
   }
   // The platform knows only that an output failed; here it gets its name.
   const auto named_failure = [&](const OutputError& error) -> OutputError {
@@ -287,6 +341,18 @@ int run(Options options) {
       return OutputError("cannot write the trace " + in_quotes(trace_file.path().string()) + ": " + trace_file.failure());
     }
     return error;
+  };
+  // A headless run that records nothing need not read the stage file twice.
+  const bool stage_file_told = options.record || !options.headless;
+  const std::filesystem::path stage_file = stage_file_told ? stage_file_path(options) : std::filesystem::path();
+  const std::string stages_digest = stage_file.empty() ? std::string() : file_digest(stage_file).value_or("");
+  // The header, once the settings say how the run starts.
+  const auto write_header = [&](const Settings& settings) {
+    if (record_out == nullptr) return;
+    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names()),
+                                    RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
+                << std::flush;
+    if (!*record_out) throw OutputError(recording_failure(record_file));
   };
 
   int status = 0;
@@ -300,6 +366,7 @@ int run(Options options) {
         throw UsageError(error.what());
       }
     }
+    write_header(settings);
     HeadlessOptions headless;
     // Everything the script needs is checked before the run starts.
     if (options.script) {
@@ -330,7 +397,7 @@ int run(Options options) {
       std::cerr << "kelpo: " << printable(error.what()) << "; playing with the default settings\n";
       settings_file = SettingsFile{settings_path(), {}, default_settings(), false};
     }
-    const Settings& settings = settings_file.settings;
+    Settings settings = settings_file.settings;
     WindowOptions window;
     window.fullscreen = options.fullscreen || settings.fullscreen;
     window.scale = options.scale != 0 ? options.scale : settings.scale;
@@ -347,8 +414,22 @@ int run(Options options) {
       const std::string text = load_script_text(*options.replay);
       std::istringstream in(text);
       window.replay = parse_script(in, *options.replay);
-      std::cerr << replay_warning(recording_origin(text), kelpo_version(), data_digest(*options.data, data_file_names()));
+      // The replay starts as the recorded run did.
+      const RecordingOrigin origin = recording_origin(text);
+      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names()), stages_digest);
+      if (origin.first_stage && *origin.first_stage != options.first_stage) {
+        if (options.first_stage != 1) {
+          std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
+                    << options.first_stage << " is not used\n";
+        }
+        options.first_stage = *origin.first_stage;
+      }
+      settings.keys_kept = origin.keys_kept;
     }
+    write_header(settings);
+    PlayRecord record;
+    start_play_record(record, options, stage_file, stages_digest);
+    window.play = &record.play;
     std::unique_ptr<Backend> backend;
     try {
       backend = make_window_backend(window);
@@ -359,8 +440,11 @@ int run(Options options) {
       std::cerr << "kelpo: cannot open a window: " << printable(error.what()) << '\n';
       return 1;
     }
+    GameHost host;
+    host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
+    host.picked_stage = [&record] { return record.play.picked; };
     try {
-      status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings);
+      status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings, std::move(host));
     } catch (const OutputError& error) {
       throw named_failure(error);
     }

@@ -17,6 +17,8 @@ inline constexpr int stage_columns = 16;
 inline constexpr int stage_rows = 10;
 inline constexpr int stage_cells = stage_columns * stage_rows;
 inline constexpr int stage_file_number = 1;
+// The stage file the game opens, a DOS name in the data folder.
+inline constexpr const char* stage_file_name = "ind\\kelpo.stg";
 
 // Cells 1..160, row by row from the top-left: cell = 16 * (row - 1) + column.
 struct StageMap {
@@ -31,7 +33,11 @@ struct Stage {
   std::int16_t start_x = 0;
   std::int16_t start_y = 0;
   std::string stage_line;  // the line last read from the stage file, kept across games
+  std::string name;        // the stage's name: the rest of its "[ STG" line
 };
+
+// The name a "[ STG" line gives its stage: what follows the number and its "]".
+std::string stage_name(std::string_view stage_line);
 
 // The keys that begin the stage file's lines, case counting.
 inline constexpr std::string_view header_key = "NSTG";
