@@ -39,8 +39,10 @@ using namespace kelpo;
 
 constexpr std::string_view usage_text =
     "Usage:\n"
-    "  kelpo [--data DIR] [--config FILE] [--stage N] [--fullscreen] [--scale N] [--record FILE | --replay FILE]\n"
-    "  kelpo --headless [--data DIR] [--config FILE] [--stage N] [--script FILE] [--trace FILE|-] [--shots DIR]\n"
+    "  kelpo [--data DIR] [--stages FILE] [--config FILE] [--stage N] [--fullscreen] [--scale N]\n"
+    "        [--record FILE | --replay FILE]\n"
+    "  kelpo --headless [--data DIR] [--stages FILE] [--config FILE] [--stage N] [--script FILE]\n"
+    "                   [--trace FILE|-] [--shots DIR]\n"
     "                   [--start-tick N] [--until TICKS]\n"
     "  kelpo --version | --help\n"
     "\n"
@@ -48,6 +50,7 @@ constexpr std::string_view usage_text =
     "\n"
     "  --data DIR        read the game's files from DIR (default: the first of the current\n"
     "                    directory, the program's folder and the installed data that has them)\n"
+    "  --stages FILE     play that stage file in place of the data's ind/kelpo.stg\n"
     "  --config FILE     the settings file (default: $XDG_CONFIG_HOME/kelpo/kelpo.cfg, made on\n"
     "                    the first window run; with --headless its keys, repeat and keys_while_moving\n"
     "                    apply to the script)\n"
@@ -70,11 +73,17 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A refusal of the command line that needs no usage hint: one line, status 2.
+struct RefusedError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
   std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> stages_file;
   bool fullscreen = false;
   int scale = 0;
   std::optional<std::filesystem::path> config;
@@ -124,6 +133,8 @@ Options parse_options(const std::vector<std::string_view>& args) {
       options.headless = true;
     } else if (arg == "--data") {
       options.data = std::string(value());
+    } else if (arg == "--stages") {
+      options.stages_file = std::string(value());
     } else if (arg == "--stage") {
       options.first_stage = parse_number<int>(arg, value());
       if (options.first_stage < 1 || options.first_stage > 32767) {
@@ -210,6 +221,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   pc->keyboard.period_ns = typematic_period_ns(settings);
   pc->keyboard.keep_last_flushed = settings.keys_kept;
   pc->files.root = *options.data;
+  if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
   pc->trace_out = trace_out;
   pc->record_out = record_out;
@@ -243,13 +255,59 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
 std::optional<std::filesystem::path> data_folder(const Options& options) {
   if (options.data) return options.data;
   const auto folders = data_folders(std::filesystem::current_path(), program_dir(), installed_data_dir());
-  if (auto found = find_data(folders)) return found;
+  if (auto found = find_data(folders, options.stages_file.has_value())) return found;
   std::cerr << "kelpo: " << printable(data_not_found_message(folders)) << '\n';
   return std::nullopt;
 }
 
+// The stage file given with --stages must be there to be read.
+void check_stages_file(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  std::string why;
+  if (error || !std::filesystem::exists(status)) {
+    why = error ? error.message() : "no such file";
+  } else if (!std::filesystem::is_regular_file(status)) {
+    why = "not a file";
+  } else if (std::ifstream probe(file, std::ios::binary); !probe) {
+    why = "it cannot be opened";
+  }
+  if (!why.empty()) throw RefusedError("cannot read the stage file '" + file.string() + "': " + why);
+}
+
+// Machinery for reading the stage file before the game runs: no time, no keys.
+class StillBackend : public Backend {
+ public:
+  std::int64_t now_ns() override { return 0; }
+  void pump(Platform& /*pc*/) override {}
+  void idle_until(Platform& /*pc*/, std::int64_t /*deadline_ns*/, IdleReason /*reason*/) override {}
+};
+
+// --stage N past the file's last stage is refused before anything starts.
+// A file the game cannot read that far is left to the game, which reports
+// where it stops.
+void check_first_stage(const Options& options) {
+  if (options.first_stage <= 1) return;
+  StillBackend still;
+  auto pc = std::make_unique<Platform>(still);
+  pc->files.root = *options.data;
+  if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
+  int count = 0;
+  try {
+    open_text_file(*pc, stage_file_name, stage_file_number);
+    count = count_stages(*pc, options.first_stage);
+  } catch (const GameError&) {
+    return;
+  }
+  if (count >= options.first_stage) return;
+  const std::string file = options.stages_file ? options.stages_file->string() : std::string(stage_file_name);
+  throw RefusedError("--stage " + std::to_string(options.first_stage) + " is past the last stage: " + file +
+                     " has " + std::to_string(count) + " stage" + (count == 1 ? "" : "s"));
+}
+
 // The stage file the game reads, as the host names it; empty when it is not there.
 std::filesystem::path stage_file_path(const Options& options) {
+  if (options.stages_file) return *options.stages_file;
   try {
     return resolve_dos_path(*options.data, stage_file_name);
   } catch (const GameError&) {
@@ -294,6 +352,7 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
   if (record.play.can_pick) {
     FileTable files;  // found as the game finds them
     files.root = *options.data;
+    if (options.stages_file) add_host_file(files, stage_file_name, *options.stages_file);
     record.play.stage_names = read_stage_names(files);
   }
 }
@@ -306,8 +365,10 @@ int run(Options options) {
       return 2;
     }
   }
+  if (options.stages_file) check_stages_file(*options.stages_file);
   options.data = data_folder(options);
   if (!options.data) return 1;
+  check_first_stage(options);
 
   // Each line reaches the disk as it is written, and a disk that fills up
   // leaves the file at its last whole line.
@@ -349,7 +410,7 @@ int run(Options options) {
   // The header, once the settings say how the run starts.
   const auto write_header = [&](const Settings& settings) {
     if (record_out == nullptr) return;
-    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names()),
+    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
                                     RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
                 << std::flush;
     if (!*record_out) throw OutputError(recording_failure(record_file));
@@ -416,7 +477,7 @@ int run(Options options) {
       window.replay = parse_script(in, *options.replay);
       // The replay starts as the recorded run did.
       const RecordingOrigin origin = recording_origin(text);
-      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names()), stages_digest);
+      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file), stages_digest);
       if (origin.first_stage && *origin.first_stage != options.first_stage) {
         if (options.first_stage != 1) {
           std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
@@ -477,6 +538,9 @@ int main(int argc, char** argv) {
     return run(options);
   } catch (const UsageError& error) {
     std::cerr << "kelpo: " << printable(error.what()) << " (kelpo --help shows the usage)\n";
+    return 2;
+  } catch (const RefusedError& error) {
+    std::cerr << "kelpo: " << error.what() << '\n';
     return 2;
   } catch (const ScriptError& error) {
     std::cerr << "kelpo: " << printable(error.what()) << '\n';

@@ -16,6 +16,8 @@
 #include "art/png_io.h"
 #include "art/roles.h"
 #include "art/sheet.h"
+#include "host/data_search.h"
+#include "platform/platform.h"
 #include "platform/safe_text.h"
 
 namespace {
@@ -23,40 +25,84 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kelpo::art;
 
-const char* const usage =
-    "usage: kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal]\n"
-    "       kelpo-img from-png IN.png OUT.bsv|OUT.bmp [--palette FILE.pal] [--nearest]\n"
-    "       kelpo-img sheet RUNDIR OUT.png\n"
-    "       kelpo-img --help\n";
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* help;
+};
 
-const char* const help =
+constexpr Command commands[] = {
+    {"to-png", "kelpo-img to-png IMAGE.bsv|kelpon.bmp OUT.png [--palette FILE.pal | --data DIR]",
+     "to-png    writes an indexed PNG with the game's 256 colours; edit it in any\n"
+     "          paint program that keeps the palette. The picture file (.bmp)\n"
+     "          keeps its own colours.\n"},
+    {"from-png", "kelpo-img from-png IN.png OUT.bsv|OUT.bmp [--palette FILE.pal | --data DIR] [--nearest]",
+     "from-png  writes an image file (OUT.bsv) or the picture file (OUT.bmp, with\n"
+     "          the game's colours as its colour table). Every pixel, an indexed PNG's\n"
+     "          too, is matched by its colour to the palette (as in the palette file\n"
+     "          or as the game shows it); colours not in the palette are refused and\n"
+     "          listed, unless --nearest gives each the nearest palette colour. A fully\n"
+     "          transparent pixel is colour 0. When OUT is one of the game's 24 image\n"
+     "          file names, the image must fit that role; a picture must fit 270x200.\n"
+     "          A PNG that the PNG library warns about is refused.\n"},
+    {"mirror", "kelpo-img mirror IN.bsv OUT.bsv",
+     "mirror    writes the left-right mirror of an image file: the left-facing\n"
+     "          poses from the right-facing ones (olim.bsv to rolim.bsv, olim2 to\n"
+     "          rolim2, tolim to tolim2, solim to solim2).\n"},
+    {"sheet", "kelpo-img sheet RUNDIR OUT.png",
+     "sheet     draws the 24 images of RUNDIR/tiles, the picture kelpon.bmp and the\n"
+     "          palette into one labelled PNG.\n"},
+};
+
+const char* const palette_help =
     "\n"
-    "to-png    writes an indexed PNG with the game's 256 colours; edit it in any\n"
-    "          paint program that keeps the palette. The picture file (.bmp)\n"
-    "          keeps its own colours.\n"
-    "from-png  writes an image file (OUT.bsv) or the picture file (OUT.bmp, with\n"
-    "          the game's colours as its colour table). Every pixel, an indexed PNG's\n"
-    "          too, is matched by its colour to the palette (as in the palette file\n"
-    "          or as the game shows it); colours not in the palette are refused and\n"
-    "          listed, unless --nearest gives each the nearest palette colour. A fully\n"
-    "          transparent pixel is colour 0. When OUT is one of the game's 24 image\n"
-    "          file names, the image must fit that role; a picture must fit 270x200.\n"
-    "sheet     draws the 24 images of RUNDIR/tiles, the picture kelpon.bmp and the\n"
-    "          palette into one labelled PNG.\n"
-    "\n"
-    "Without --palette, the palette is RUNDIR/palettes/kelpo.pal for an image in\n"
-    "RUNDIR/tiles, else palettes/kelpo.pal in the current directory.\n"
-    "Exit status: 0 done, 1 error, 2 bad usage.\n";
+    "--data DIR takes the palette of the game's files in DIR (DIR/palettes/kelpo.pal).\n"
+    "Without either, the palette is RUNDIR/palettes/kelpo.pal for an image in\n"
+    "RUNDIR/tiles, else that of the game's files as kelpo finds them (the current\n"
+    "directory, the program's folder, the installed data).\n";
+
+std::string usage_text() {
+  std::string text;
+  for (const Command& command : commands) text += std::string(text.empty() ? "usage: " : "       ") + command.usage + "\n";
+  return text + "       kelpo-img COMMAND --help\n       kelpo-img --help\n";
+}
+
+const Command* find_command(const std::string& name) {
+  for (const Command& command : commands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+const char* const status_help = "Exit status: 0 done, 1 error, 2 bad usage.\n";
+
+std::string help_text(const Command* only) {
+  std::string text = only != nullptr ? std::string("usage: ") + only->usage + "\n\n" : usage_text() + "\n";
+  for (const Command& command : commands) {
+    if (only == nullptr || only == &command) text += command.help;
+  }
+  const std::string name = only != nullptr ? only->name : "";
+  if (only == nullptr || name == "to-png" || name == "from-png") text += palette_help;
+  return text + "\n" + status_help;
+}
 
 struct Usage {
   std::string what;
 };
 
-std::optional<fs::path> default_palette(const fs::path& image) {
+// RUNDIR/palettes/kelpo.pal for a file in RUNDIR/tiles.
+std::optional<fs::path> palette_beside(const fs::path& image) {
   const fs::path beside = fs::absolute(image).parent_path().parent_path() / "palettes" / "kelpo.pal";
   if (fs::exists(beside)) return beside;
-  if (fs::exists("palettes/kelpo.pal")) return fs::path("palettes/kelpo.pal");
   return std::nullopt;
+}
+
+// The palette of the game's files, found where kelpo finds them.
+std::optional<fs::path> installed_palette() {
+  const auto folders = kelpo::data_folders(fs::current_path(), kelpo::program_dir(), kelpo::installed_data_dir());
+  const auto data = kelpo::find_data(folders, true);
+  if (!data) return std::nullopt;
+  return kelpo::resolve_dos_path(*data, "palettes\\kelpo.pal");
 }
 
 void report_moved(const std::string& file, const PngPicture& png) {
@@ -85,8 +131,17 @@ std::optional<std::array<IndexedImage, 24>> images_for(const fs::path& picture, 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
+  const Command* known = find_command(command);
+  if (known == nullptr) throw Usage{"unknown command " + command};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::printf("%s", help_text(known).c_str());
+      return 0;
+    }
+  }
   std::vector<std::string> files;
   std::optional<fs::path> palette_file;
+  std::optional<fs::path> data;
   bool nearest = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--nearest") {
@@ -94,14 +149,32 @@ int run(const std::vector<std::string>& args) {
     } else if (args[i] == "--palette") {
       if (i + 1 == args.size()) throw Usage{"--palette needs a file"};
       palette_file = args[++i];
+    } else if (args[i] == "--data") {
+      if (i + 1 == args.size()) throw Usage{"--data needs a folder"};
+      data = args[++i];
     } else if (args[i].rfind("--", 0) == 0) {
       throw Usage{"unknown option " + args[i]};
     } else {
       files.push_back(args[i]);
     }
   }
-  if (command != "to-png" && command != "from-png" && command != "sheet") throw Usage{"unknown command " + command};
   if (files.size() != 2) throw Usage{command + " takes two files"};
+  if (data && command != "to-png" && command != "from-png") throw Usage{"--data is for to-png and from-png"};
+  if (data && palette_file) throw Usage{"--palette and --data do not go together"};
+  if (data) {
+    try {
+      palette_file = kelpo::resolve_dos_path(*data, "palettes\\kelpo.pal");
+    } catch (const kelpo::GameError&) {
+      throw ArtError(data->string() + ": no palettes/kelpo.pal in it");
+    }
+  }
+  if (command == "mirror") {
+    if (palette_file || nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
+    const IndexedImage image = mirrored(read_bsv(files[0]));
+    if (const ArtRole* role = find_role(fs::path(files[1]).stem().string()); role != nullptr) check_fits(*role, image);
+    write_bsv(files[1], image);
+    return 0;
+  }
   if (command == "sheet") {
     if (palette_file) throw Usage{"sheet uses RUNDIR/palettes/kelpo.pal"};
     const Font font = parse_font(builtin_font_text(), "built-in font");
@@ -110,7 +183,7 @@ int run(const std::vector<std::string>& args) {
   }
   if (nearest && command != "from-png") throw Usage{"--nearest is for from-png"};
   const bool palette_given = palette_file.has_value();
-  if (!palette_file) palette_file = default_palette(files[0]);
+  if (!palette_file) palette_file = palette_beside(files[0]);
   if (command == "to-png" && fs::path(files[0]).extension() == ".bmp") {
     // The picture file carries its own colours.
     const BmpPicture picture = decode_bmp(read_file_bytes(files[0]), files[0]);
@@ -118,6 +191,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (command == "to-png") {
+    if (!palette_file) palette_file = installed_palette();
     if (!palette_file) throw ArtError(files[0] + ": no palette found; give one with --palette");
     const IndexedImage image = read_bsv(files[0]);
     write_indexed_png(files[1], image, read_palette(*palette_file));
@@ -130,7 +204,8 @@ int run(const std::vector<std::string>& args) {
     throw Usage{"from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file), not " + out.string()};
   }
   // An image bound for RUNDIR/tiles takes RUNDIR's palette.
-  if (const auto beside_out = default_palette(out); !palette_given && beside_out) palette_file = beside_out;
+  if (const auto beside_out = palette_beside(out); !palette_given && beside_out) palette_file = beside_out;
+  if (!palette_file) palette_file = installed_palette();
   if (!palette_file) throw ArtError(files[0] + ": no palette found to match its colours; give one with --palette");
   const Palette palette = read_palette(*palette_file);
   if (kind == ".bmp") {
@@ -173,13 +248,13 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("%s%s", usage, help);
+    std::printf("%s", help_text(nullptr).c_str());
     return 0;
   }
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::printable(u.what).c_str(), usage);
+    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::printable(u.what).c_str(), usage_text().c_str());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelpo-img: %s\n", kelpo::printable(e.what()).c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/atomic_file.h"
+#include "host/data_search.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
@@ -18,6 +19,7 @@
 #include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/render.h"
+#include "stage/report.h"
 #include "stage/script.h"
 #include "stage/solver.h"
 #include "stage/timing.h"
@@ -69,8 +71,9 @@ const char* const help =
     "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
     "       images and palette of DIR (default: the folder above FILE's, as in\n"
-    "       RUNDIR/ind/kelpo.stg). --path marks where each pass of the solver's\n"
-    "       way leaves him (green: the start).\n"
+    "       RUNDIR/ind/kelpo.stg, else the game's files as kelpo finds them: the\n"
+    "       current directory, the program's folder, the installed data). --path\n"
+    "       marks where each pass of the solver's way leaves him (green: the start).\n"
     "curve  the stages as a table (Markdown): what each one needs (the\n"
     "       techniques of its way by hand, every window 100 ms or more, that\n"
     "       keeps to the easiest: hop, steer at rise 3, at rise 2, several\n"
@@ -83,6 +86,40 @@ struct Usage {
   std::string what;
 };
 
+bool begins(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// One command's usage line and its paragraph of the help.
+std::string command_help(const std::string& command) {
+  std::string text;
+  std::istringstream usage_lines(usage);
+  for (std::string line; std::getline(usage_lines, line);) {
+    const auto at = line.find("kelpo-stage " + command + " ");
+    if (at != std::string::npos) text += "usage: " + line.substr(at) + "\n";
+  }
+  if (text.empty()) return text;
+  text += "\n";
+  std::istringstream help_lines(help);
+  bool inside = false;
+  for (std::string line; std::getline(help_lines, line);) {
+    if (!line.empty() && line[0] != ' ') inside = begins(line, command + " ");
+    if (inside) text += line + "\n";
+  }
+  return text + "Status 2: a bad command line.\n";
+}
+
+// The game's files for render: beside the stage file when it is RUNDIR/ind/FILE,
+// else where kelpo finds them.
+fs::path render_data(const std::string& file) {
+  std::vector<fs::path> folders{fs::absolute(file).parent_path().parent_path()};
+  for (const fs::path& folder : data_folders(fs::current_path(), program_dir(), installed_data_dir())) {
+    folders.push_back(folder);
+  }
+  for (const fs::path& folder : folders) {
+    if (holds_game_data(folder, true) && fs::exists(folder / "tiles")) return folder;
+  }
+  throw std::runtime_error(data_not_found_message(folders));
+}
+
 int parse_stage_number(const std::string& text) {
   std::size_t used = 0;
   int n = 0;
@@ -93,26 +130,6 @@ int parse_stage_number(const std::string& text) {
   }
   if (used != text.size() || n < 1 || n > 9999) throw Usage{"--stage needs a stage number from 1"};
   return n;
-}
-
-std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
-
-int check(const std::string& file, bool strict, const HandOptions& options) {
-  WayCheck ways;
-  ways.hand = options;
-  const auto problems = check_stage_file(file, ways);
-  bool error = false;
-  for (const Problem& p : problems) {
-    std::cout << kelpo::printable(problem_line(file, p)) << '\n';
-    error = error || p.error || strict;
-  }
-  if (problems.empty()) {
-    std::cout << file << ": " << ways.stages << (ways.stages == 1 ? " stage" : " stages") << ", all finishable ("
-              << (ways.narrowest_ms == open_end ? std::string("every key pressed with the hero at rest")
-                                                : "narrowest window " + ms_text(ways.narrowest_ms) + " ms")
-              << ")\n";
-  }
-  return error ? 1 : 0;
 }
 
 void print_way(int number, const Way& way) {
@@ -135,43 +152,6 @@ double parse_gap(const std::string& text) {
   }
   if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
   return ms;
-}
-
-void print_human_way(int number, const HumanWay& found) {
-  const Way& way = found.way;
-  std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
-  for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
-  std::cout << "\n  needs:";
-  const auto names = technique_names(way.techniques);
-  if (names.empty()) std::cout << " walking only";
-  for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
-  std::cout << "\n  narrowest window: ";
-  if (found.narrowest_key) {
-    const std::size_t k = *found.narrowest_key;
-    const TimedKey& key = found.keys[k];
-    std::cout << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
-              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
-              << ")\n";
-  } else {
-    std::cout << "none: every key is pressed with the hero standing still\n";
-  }
-  // One line a pass with keys: each key, its delay after the key before it
-  // and its window, in milliseconds.
-  std::size_t k = 0;
-  while (k < found.keys.size()) {
-    const std::size_t pass = found.keys[k].pass;
-    std::cout << "    " << pass_text(way.passes[pass]) << ":";
-    for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
-      const TimedKey& key = found.keys[k];
-      std::cout << (first ? " " : ", ") << key_word(key.key) << ' ';
-      if (key.at_rest()) {
-        std::cout << "once he stands still (" << window_text(key) << ")";
-      } else {
-        std::cout << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
-      }
-    }
-    std::cout << '\n';
-  }
 }
 
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
@@ -199,7 +179,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
     std::size_t places = 0;
     const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
     if (way) {
-      print_human_way(number, *way);
+      human_way_report(number, *way, std::cout);
       ways.push_back(*way);
       place(rig.hero, way->way.spots.back());
       entry = way->end_ms;
@@ -302,7 +282,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
 }
 
 int render(const std::string& file, int number, std::optional<fs::path> data, bool path, const std::string& out) {
-  if (!data) data = fs::absolute(file).parent_path().parent_path();
+  if (!data) data = render_data(file);
   if (!fs::exists(*data / "tiles")) {
     throw std::runtime_error("no tiles folder in " + data->string() + ": give --data RUNDIR");
   }
@@ -323,6 +303,14 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      const std::string text = command_help(command);
+      if (text.empty()) throw Usage{"unknown command " + command};
+      std::printf("%s", text.c_str());
+      return 0;
+    }
+  }
   std::vector<std::string> files;
   std::optional<int> stage;
   std::optional<std::string> script;
@@ -367,7 +355,7 @@ int run(const std::vector<std::string>& args) {
   if (files.size() != 1) throw Usage{command + " takes one stage file"};
   if (command == "check") {
     if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
-    return check(files[0], strict, HandOptions{gap.value_or(default_gap_ms)});
+    return check_report(files[0], files[0], strict, HandOptions{gap.value_or(default_gap_ms)}, std::cout);
   }
   if (strict) throw Usage{"--strict is for check"};
   if (command == "solve") {

@@ -31,7 +31,7 @@ void skip_to_first_stage(Game& game, int first_stage) {
   while (game.stage_number + 1 < first_stage) {
     if (!read_next_stage(game)) {
       game.stage_number = first_stage;
-      throw GameError("No such stage", stage_file_name);
+      throw GameError(ErrorCode::NoSuchStage, shown_name(game.pc.files.open.at(stage_file_number)));
     }
   }
 }
@@ -100,6 +100,8 @@ void start_game(Game& game, int first_stage) {
   game.stage_number = 0;
   skip_to_first_stage(game, first_stage);
   if (!read_next_stage(game)) {
+    // Asked to start past the last stage: there is nothing to win.
+    if (first_stage > 1) throw GameError(ErrorCode::NoSuchStage, shown_name(pc.files.open.at(stage_file_number)));
     end_in_victory(game);
     return;
   }

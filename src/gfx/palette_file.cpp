@@ -78,7 +78,7 @@ void load_palette_file(Platform& pc, std::string name) {
     read_colours(pc, number, reading);
   } catch (GameError& error) {
     close_file(pc, number);
-    if (error.detail.empty()) throw GameError(error.message, error.file, "reading " + reading);
+    if (error.detail.empty()) throw GameError(error.code, error.message, error.file, "reading " + reading);
     throw;
   } catch (...) {
     close_file(pc, number);

@@ -55,10 +55,14 @@ std::string role_detail(const Image& image, const std::string& fault) {
   return fault.empty() ? image.role : image.role + ": " + fault;
 }
 
-[[noreturn]] void fail(Platform& pc, int number, const std::string& message, const Image& image,
+[[noreturn]] void fail(Platform& pc, int number, ErrorCode code, const std::string& message, const Image& image,
                        const std::string& fault) {
   close_file(pc, number);
-  throw GameError(message, image.file, role_detail(image, fault));
+  throw GameError(code, message, image.file, role_detail(image, fault));
+}
+
+[[noreturn]] void fail(Platform& pc, int number, ErrorCode code, const Image& image, const std::string& fault) {
+  fail(pc, number, code, error_message(code), image, fault);
 }
 
 }  // namespace
@@ -69,13 +73,13 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
   try {
     open_binary_file(pc, name, number);
   } catch (GameError& error) {
-    if (error.detail.empty()) throw GameError(error.message, error.file, role_detail(image, ""));
+    if (error.detail.empty()) throw GameError(error.code, error.message, error.file, role_detail(image, ""));
     throw;
   }
 
   std::vector<std::uint8_t> header;
   if (const std::size_t there = read_bytes_at(pc, number, 1, header_size, header); there < header_size) {
-    fail(pc, number, "Bad file mode", image,
+    fail(pc, number, ErrorCode::BadFileMode, image,
          "the file has " + std::to_string(there) + " bytes, less than its 7-byte header");
   }
   // The kind byte and the origin segment:offset describe where the block
@@ -86,7 +90,7 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
   // whatever lies after it, so refuse it before anything is written.
   const std::size_t room = image.storage.size();
   if (length > room) {
-    fail(pc, number,
+    fail(pc, number, ErrorCode::ImageTooLarge,
          "Image too large (" + std::to_string(length) + " bytes, room " + std::to_string(room) + " bytes)", image,
          "");
   }
@@ -96,7 +100,7 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
       std::min({read_bytes_at(pc, number, 1 + header_size, length, data), data.size(), length});
   std::copy_n(data.begin(), static_cast<std::ptrdiff_t>(present), image.storage.begin());
   if (present < length) {
-    fail(pc, number, "Bad file mode", image,
+    fail(pc, number, ErrorCode::BadFileMode, image,
          "its header gives " + std::to_string(length) + " data bytes, the file holds " + std::to_string(present));
   }
   close_file(pc, number);

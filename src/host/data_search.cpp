@@ -34,20 +34,22 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
   return folders;
 }
 
-bool holds_game_data(const std::filesystem::path& folder) {
-  for (const char* name : {"ind\\kelpo.stg", "palettes\\kelpo.pal"}) {
+bool holds_game_data(const std::filesystem::path& folder, bool without_stage_file) {
+  const auto there = [&folder](const char* name) {
     try {
       resolve_dos_path(folder, name);
+      return true;
     } catch (const GameError&) {
       return false;
     }
-  }
-  return true;
+  };
+  return (without_stage_file || there("ind\\kelpo.stg")) && there("palettes\\kelpo.pal");
 }
 
-std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders) {
+std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders,
+                                               bool without_stage_file) {
   for (const auto& folder : folders) {
-    if (holds_game_data(folder)) return folder;
+    if (holds_game_data(folder, without_stage_file)) return folder;
   }
   return std::nullopt;
 }

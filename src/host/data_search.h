@@ -15,10 +15,13 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
                                                 const std::filesystem::path& program_dir,
                                                 const std::filesystem::path& installed);
 
-// A folder holds the game when its stage file and palette are there (any case).
-bool holds_game_data(const std::filesystem::path& folder);
+// A folder holds the game when its stage file and palette are there (any
+// case); without_stage_file, when the stage file comes from elsewhere
+// (--stages), the palette is enough.
+bool holds_game_data(const std::filesystem::path& folder, bool without_stage_file = false);
 
-std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders);
+std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders,
+                                               bool without_stage_file = false);
 
 // The line that says where kelpo looked and how to name the folder.
 std::string data_not_found_message(const std::vector<std::filesystem::path>& folders);

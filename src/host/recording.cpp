@@ -33,19 +33,28 @@ constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
 
 }  // namespace
 
-std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names) {
+std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names,
+                        const std::optional<std::filesystem::path>& stages_file) {
   std::vector<std::pair<std::string, std::filesystem::path>> files;
   for (const std::string& dos_name : dos_names) {
     std::string name = lower(dos_name);
     std::replace(name.begin(), name.end(), '\\', '/');
     std::filesystem::path path;
-    try {
-      path = resolve_dos_path(data, dos_name);
-    } catch (const GameError&) {
-      continue;  // a missing file is told apart by its absence from the digest
+    if (stages_file && name == "ind/kelpo.stg") {
+      path = *stages_file;
+    } else {
+      try {
+        path = resolve_dos_path(data, dos_name);
+      } catch (const GameError&) {
+        continue;  // a missing file is told apart by its absence from the digest
+      }
     }
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) files.emplace_back(name, path);
+  }
+  if (stages_file) {
+    std::erase_if(files, [](const auto& file) { return file.first == "ind/kelpo.stg"; });
+    files.emplace_back("ind/kelpo.stg", *stages_file);
   }
   std::sort(files.begin(), files.end());
   Fnv fnv;

@@ -49,7 +49,8 @@ std::string error_summary(const Platform& pc, const GameError& error) {
     add_why("line " + std::to_string(error.stage_line) + " of the stage file");
   }
   if (!error.detail.empty()) add_why(error.detail);
-  if (error.message == "File not found" || error.message == "Path not found") {
+  if ((error.code == ErrorCode::FileNotFound || error.code == ErrorCode::PathNotFound) &&
+      !is_host_file_name(pc.files, error.file)) {
     add_why("looked for in " + std::filesystem::absolute(pc.files.root).lexically_normal().string());
   }
   std::string line = error.message;

@@ -6,17 +6,62 @@
 
 namespace kelpo {
 
-// A failure that stops the program: the message is the one the PC printed
-// ("File not found"), file the data file concerned (may be empty).
+// The run-time errors of the BASIC of the day that the program can stop with.
+// Whoever needs to tell them apart (the stage checker) matches these, never texts.
+enum class ErrorCode {
+  FileNotFound,
+  PathNotFound,
+  InputPastEndOfFile,
+  StringTooLong,
+  BadFileMode,
+  BadFileName,
+  BadFileNumber,
+  BadRecordNumber,
+  FileAlreadyOpen,
+  DeviceIoError,
+  IllegalFunctionCall,
+  Overflow,
+  NoSuchStage,
+  ImageTooLarge,  // its message carries the sizes
+};
+
+// The message the PC printed for it ("File not found").
+constexpr const char* error_message(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::FileNotFound: return "File not found";
+    case ErrorCode::PathNotFound: return "Path not found";
+    case ErrorCode::InputPastEndOfFile: return "Input past end of file";
+    case ErrorCode::StringTooLong: return "String too long";
+    case ErrorCode::BadFileMode: return "Bad file mode";
+    case ErrorCode::BadFileName: return "Bad file name";
+    case ErrorCode::BadFileNumber: return "Bad file number";
+    case ErrorCode::BadRecordNumber: return "Bad record number";
+    case ErrorCode::FileAlreadyOpen: return "File already open";
+    case ErrorCode::DeviceIoError: return "Device I/O error";
+    case ErrorCode::IllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::Overflow: return "Overflow";
+    case ErrorCode::NoSuchStage: return "No such stage";
+    case ErrorCode::ImageTooLarge: return "Image too large";
+  }
+  return "Internal error";
+}
+
+// A failure that stops the program: its code and the message the PC printed
+// for it, file the data file concerned (may be empty).
 // detail says, for the reports on standard error and in the trace, what
 // failed in that file (the image's role, its size, where it was drawn).
 struct GameError : std::runtime_error {
-  GameError(std::string message_text, std::string file_name, std::string detail_text = {})
+  GameError(ErrorCode error_code, std::string file_name, std::string detail_text = {})
+      : GameError(error_code, error_message(error_code), std::move(file_name), std::move(detail_text)) {}
+  // A message of that code with more in it than the code's own words.
+  GameError(ErrorCode error_code, std::string message_text, std::string file_name, std::string detail_text)
       : std::runtime_error(message_text + (file_name.empty() ? "" : ": " + file_name) +
                            (detail_text.empty() ? "" : " (" + detail_text + ")")),
+        code(error_code),
         message(std::move(message_text)),
         file(std::move(file_name)),
         detail(std::move(detail_text)) {}
+  ErrorCode code;
   std::string message;
   std::string file;
   std::string detail;

@@ -64,7 +64,7 @@ constexpr std::size_t longest_text = 32767;
 
 OpenFile& open_file(Platform& pc, int number, const char* what) {
   auto it = pc.files.open.find(number);
-  if (it == pc.files.open.end()) throw GameError("Bad file number", std::string(what) + " #" + std::to_string(number));
+  if (it == pc.files.open.end()) throw GameError(ErrorCode::BadFileNumber, std::string(what) + " #" + std::to_string(number));
   return it->second;
 }
 
@@ -81,32 +81,45 @@ std::string memory_key(const std::vector<std::string>& parts, std::size_t count)
 // disk would give for a name that is not there.
 FileBytes find_in_memory(const FileTable& files, const std::string& name) {
   const auto parts = dos_components(name);
-  if (parts.empty()) throw GameError("Bad file name", name);
+  if (parts.empty()) throw GameError(ErrorCode::BadFileName, name);
   if (const auto it = files.in_memory.find(memory_key(parts, parts.size())); it != files.in_memory.end()) {
     return it->second;
   }
   if (!files.memory_only) return nullptr;
-  if (parts.size() == 1) throw GameError("File not found", name);
+  if (parts.size() == 1) throw GameError(ErrorCode::FileNotFound, name);
   const std::string directory = memory_key(parts, parts.size() - 1) + '\\';
   for (const auto& [key, bytes] : files.in_memory) {
-    if (key.compare(0, directory.size(), directory) == 0) throw GameError("File not found", name);
+    if (key.compare(0, directory.size(), directory) == 0) throw GameError(ErrorCode::FileNotFound, name);
   }
-  throw GameError("Path not found", name);
+  throw GameError(ErrorCode::PathNotFound, name);
 }
 
 void open_file_as(Platform& pc, const std::string& name, int number, bool binary) {
-  if (number < 1 || number > 255) throw GameError("Bad file number", name);
-  if (pc.files.open.count(number) != 0) throw GameError("File already open", name);
+  if (number < 1 || number > 255) throw GameError(ErrorCode::BadFileNumber, name);
+  if (pc.files.open.count(number) != 0) throw GameError(ErrorCode::FileAlreadyOpen, name);
   OpenFile file;
   file.name = name;
   file.binary = binary;
+  const auto parts = dos_components(name);
+  const auto host = parts.empty() ? pc.files.host_files.end() : pc.files.host_files.find(memory_key(parts, parts.size()));
+  if (host != pc.files.host_files.end()) {
+    file.host_name = host->second.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(host->second, ec)) throw GameError(ErrorCode::FileNotFound, file.host_name);
+    file.disk = std::make_unique<std::ifstream>(host->second, std::ios::binary);
+    if (!*file.disk) throw GameError(ErrorCode::FileNotFound, file.host_name);
+    const auto size = std::filesystem::file_size(host->second, ec);
+    file.size = ec ? 0 : size;
+    pc.files.open.emplace(number, std::move(file));
+    return;
+  }
   file.memory = find_in_memory(pc.files, name);
   if (file.memory) {
     file.size = file.memory->size();
   } else {
     const std::filesystem::path path = resolve_dos_path(pc, name);
     file.disk = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file.disk) throw GameError("File not found", name);
+    if (!*file.disk) throw GameError(ErrorCode::FileNotFound, name);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     file.size = ec ? 0 : size;
@@ -118,7 +131,7 @@ void read_disk(const OpenFile& file, std::uint64_t first, std::size_t count, std
   file.disk->clear();
   file.disk->seekg(static_cast<std::streamoff>(first));
   file.disk->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-  if (file.disk->bad()) throw GameError("Device I/O error", file.name);
+  if (file.disk->bad()) throw GameError(ErrorCode::DeviceIoError, shown_name(file));
   got = static_cast<std::size_t>(file.disk->gcount());
 }
 
@@ -168,7 +181,7 @@ std::optional<std::uint8_t> peek(const OpenFile& file) {
 bool at_end(const OpenFile& file) { return !peek(file); }
 
 void need_input(const OpenFile& file) {
-  if (at_end(file)) throw GameError("Input past end of file", file.name);
+  if (at_end(file)) throw GameError(ErrorCode::InputPastEndOfFile, shown_name(file));
 }
 
 // Appends bytes to text, dropping NULs (runs of them, as in a sparse file, in bulk).
@@ -180,7 +193,7 @@ void append_text(std::string& text, const std::uint8_t* bytes, std::size_t count
     const void* nul = std::memchr(bytes, 0, static_cast<std::size_t>(end - bytes));
     const std::uint8_t* stop = nul != nullptr ? static_cast<const std::uint8_t*>(nul) : end;
     if (text.size() + static_cast<std::size_t>(stop - bytes) > longest_text) {
-      throw GameError("String too long", file.name,
+      throw GameError(ErrorCode::StringTooLong, shown_name(file),
                       "a line or field of more than " + std::to_string(longest_text) + " characters");
     }
     text.append(bytes, stop);
@@ -237,9 +250,22 @@ void take_separator(OpenFile& file) {
 
 }  // namespace
 
+const std::string& shown_name(const OpenFile& file) { return file.host_name.empty() ? file.name : file.host_name; }
+
+void add_host_file(FileTable& files, const std::string& dos_name, const std::filesystem::path& path) {
+  const auto parts = dos_components(dos_name);
+  if (parts.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
+  files.host_files[memory_key(parts, parts.size())] = path;
+}
+
+bool is_host_file_name(const FileTable& files, const std::string& name) {
+  return std::any_of(files.host_files.begin(), files.host_files.end(),
+                     [&name](const auto& entry) { return entry.second.string() == name; });
+}
+
 void add_memory_file(FileTable& files, const std::string& dos_name, std::vector<std::uint8_t> bytes) {
   const auto parts = dos_components(dos_name);
-  if (parts.empty()) throw GameError("Bad file name", dos_name);
+  if (parts.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
   files.in_memory[memory_key(parts, parts.size())] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
@@ -249,15 +275,15 @@ std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& na
 
 std::filesystem::path resolve_dos_path(const std::filesystem::path& root, const std::string& name) {
   const auto parts = dos_components(name);
-  if (parts.empty()) throw GameError("Bad file name", name);
+  if (parts.empty()) throw GameError(ErrorCode::BadFileName, name);
   std::filesystem::path here = root;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const auto dir = find_entry(here, parts[i], true);
-    if (!dir) throw GameError("Path not found", name);
+    if (!dir) throw GameError(ErrorCode::PathNotFound, name);
     here = *dir;
   }
   const auto file = find_entry(here, parts.back(), false);
-  if (!file) throw GameError("File not found", name);
+  if (!file) throw GameError(ErrorCode::FileNotFound, name);
   return *file;
 }
 
@@ -310,13 +336,13 @@ std::int16_t read_integer_field(Platform& pc, int number) {
   scan_until(file, std::array<std::uint8_t, 5>{',', cr, ' ', '\t', lf}, &text);
   take_separator(file);
   const double value = std::nearbyint(basic_val(text));
-  if (value < -32768.0 || value > 32767.0) throw GameError("Overflow", file.name, "the number " + text);
+  if (value < -32768.0 || value > 32767.0) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
   return static_cast<std::int16_t>(value);
 }
 
 bool end_of_file(const Platform& pc, int number) {
   const auto it = pc.files.open.find(number);
-  if (it == pc.files.open.end()) throw GameError("Bad file number", "#" + std::to_string(number));
+  if (it == pc.files.open.end()) throw GameError(ErrorCode::BadFileNumber, "#" + std::to_string(number));
   return at_end(it->second);
 }
 
@@ -324,7 +350,7 @@ std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::
                           std::vector<std::uint8_t>& out) {
   OpenFile& file = open_file(pc, number, "read_bytes_at");
   out.assign(count, 0);
-  if (position < 1) throw GameError("Bad record number", file.name);
+  if (position < 1) throw GameError(ErrorCode::BadRecordNumber, shown_name(file));
   const auto first = static_cast<std::uint64_t>(position - 1);
   if (first >= file.size) return 0;
   const auto there = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - first));

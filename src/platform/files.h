@@ -18,6 +18,7 @@ using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 // file costs no more memory than a small one.
 struct OpenFile {
   std::string name;  // the DOS name it was opened with
+  std::string host_name;  // when a host file stands for that name: its path, which errors name
   bool binary = false;
   std::size_t lines_read = 0;  // by read_line: the number of the line in hand
   FileBytes memory;                    // a file held in memory, or
@@ -40,7 +41,17 @@ struct FileTable {
   // are found before the disk. With memory_only the disk is never touched.
   std::map<std::string, FileBytes> in_memory;
   bool memory_only = false;
+  // Host files that stand for DOS names (a maker's stage file in place of
+  // "ind\\kelpo.stg"), by DOS name in lower case; found before the rest.
+  std::map<std::string, std::filesystem::path> host_files;
 };
+
+// The name an error on the file gives: its host path when one stands for it.
+const std::string& shown_name(const OpenFile& file);
+// Lets a host file stand for the file of that DOS name.
+void add_host_file(FileTable& files, const std::string& dos_name, const std::filesystem::path& path);
+// Whether name is the path of one of the host files that stand for DOS names.
+bool is_host_file_name(const FileTable& files, const std::string& name);
 
 // Holds bytes as the file of that DOS name (directories follow from the name).
 void add_memory_file(FileTable& files, const std::string& dos_name, std::vector<std::uint8_t> bytes);

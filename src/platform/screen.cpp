@@ -190,7 +190,7 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const int w = image.width();
   const int h = image.height();
   if (w < 1 || h < 1 || x < 0 || y < 0 || x + w - 1 > screen_width - 1 || y + h - 1 > screen_height - 1) {
-    throw GameError("Illegal function call", image.file, drawing_fault(image, x, y));
+    throw GameError(ErrorCode::IllegalFunctionCall, image.file, drawing_fault(image, x, y));
   }
   if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
   // Whole rows at a time; pixels past the image's room read as colour 0.

@@ -52,6 +52,9 @@ void read_stage_header(Platform& pc, Stage& stage);
 // Reads the next stage into stage and puts the hero (x, y) at its start;
 // false when the file holds no further stage.
 bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y);
+// How many stages a game finds in the stage file open as file number 1,
+// read as the game reads them, counting no further than most.
+int count_stages(Platform& pc, int most);
 // The value of a text as the stage file's numbers are read.
 std::int16_t text_value(std::string_view text);
 

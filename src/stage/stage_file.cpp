@@ -11,9 +11,9 @@ namespace {
 // The number of a start line begins after the key and one separator.
 constexpr std::size_t start_number_position = 8;
 
-std::string stage_file_name(const Platform& pc) {
+std::string open_stage_file_name(const Platform& pc) {
   const auto it = pc.files.open.find(stage_file_number);
-  return it == pc.files.open.end() ? std::string() : it->second.name;
+  return it == pc.files.open.end() ? std::string() : shown_name(it->second);
 }
 
 double rounded_value(std::string_view text) { return std::nearbyint(basic_val(text)); }
@@ -26,7 +26,7 @@ void search_start_line(Platform& pc, Stage& stage, std::string_view key) {
   while (!begins_with_key(stage.stage_line, key)) {
     stage.stage_line = read_line(pc, stage_file_number);
     if (end_of_file(pc, stage_file_number)) {
-      throw GameError("Input past end of file", stage_file_name(pc),
+      throw GameError(ErrorCode::InputPastEndOfFile, open_stage_file_name(pc),
                       "the file ends while the " + std::string(key) + " line is looked for");
     }
   }
@@ -42,13 +42,13 @@ std::string shown(const std::string& line) {
 // text with a negative length, which BASIC refused.
 std::int16_t start_value(const Platform& pc, const std::string& line) {
   if (line.size() < start_number_position - 1) {
-    throw GameError("Illegal function call", stage_file_name(pc), "the start line " + shown(line) + " has no number");
+    throw GameError(ErrorCode::IllegalFunctionCall, open_stage_file_name(pc), "the start line " + shown(line) + " has no number");
   }
   const std::string_view rest =
       line.size() < start_number_position ? std::string_view() : std::string_view(line).substr(start_number_position - 1);
   const double value = rounded_value(rest);
   if (!fits_16_bits(value)) {
-    throw GameError("Overflow", stage_file_name(pc), "the start line " + shown(line) + " is outside -32768 to 32767");
+    throw GameError(ErrorCode::Overflow, open_stage_file_name(pc), "the start line " + shown(line) + " is outside -32768 to 32767");
   }
   return static_cast<std::int16_t>(value);
 }
@@ -75,7 +75,7 @@ std::string stage_name(std::string_view stage_line) {
 
 std::int16_t text_value(std::string_view text) {
   const double value = rounded_value(text);
-  if (!fits_16_bits(value)) throw GameError("Overflow", "");
+  if (!fits_16_bits(value)) throw GameError(ErrorCode::Overflow, "");
   return static_cast<std::int16_t>(value);
 }
 
@@ -113,6 +113,20 @@ bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y) {
     }
   }
   return true;
+}
+
+}  // namespace kelpo
+
+namespace kelpo {
+
+int count_stages(Platform& pc, int most) {
+  Stage stage;
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  read_stage_header(pc, stage);
+  int count = 0;
+  while (count < most && read_stage(pc, stage, x, y)) ++count;
+  return count;
 }
 
 }  // namespace kelpo

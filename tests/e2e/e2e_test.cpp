@@ -298,6 +298,82 @@ TEST(Game, TheStageOptionStartsEveryNewGameAtThatStage) {
   EXPECT_EQ(stages, (std::vector<std::string>{"stage n=2 x=20 y=140", "stage n=2 x=20 y=140"}));
 }
 
+TEST(Game, TheStagesOptionPlaysThatFileWithTheRestOfTheData) {
+  Scratch scratch;
+  // A data folder without a stage file of its own: the maker's file is enough.
+  const fs::path data = scratch.data_copy();
+  fs::remove_all(data / "ind");
+  const fs::path mine = scratch.path / "My Stages.STG";
+  write_text(mine, stage_file({flat(40), flat(300), flat(60)}));
+  // Reads: 1 intro, 2 menu, 3 and 4 passes of stage 2 (the second finishes it), 5 stage 3: Esc.
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n@5 key esc\n@6 key down\n@7 key down\n@8 key enter\n",
+                                {"--data", data.string(), "--stages", mine.string(), "--stage", "2"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> stages;
+  for (const std::string& e : run.events()) {
+    if (e.rfind("stage ", 0) == 0 || e.rfind("game-over", 0) == 0) stages.push_back(e);
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"stage n=2 x=300 y=140", "stage n=3 x=60 y=140", "game-over reason=esc"}));
+}
+
+TEST(Game, AnErrorInTheStagesFileNamesThatFile) {
+  Scratch scratch;
+  const fs::path mine = scratch.path / "cut.stg";
+  std::string text = stage_file({flat(300), flat(0)});
+  text.resize(text.size() - 40);  // into the second stage's grid
+  write_text(mine, text);
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n", {"--stages", mine.string()});
+  EXPECT_EQ(run.status, 1);
+  ASSERT_FALSE(run.events().empty()) << run.err;
+  EXPECT_EQ(run.events().back().rfind("error message=\"Input past end of file\" file=\"" + mine.string() + "\" stage=2 line=", 0), 0U)
+      << run.events().back();
+  EXPECT_EQ(run.err.find("looked for in"), std::string::npos) << run.err;
+}
+
+struct RefusedStart {
+  const char* name;
+  std::vector<std::string> options;  // {STAGES} stands for the maker's stage file
+  std::string line;                  // standard error, whole
+};
+
+void PrintTo(const RefusedStart& c, std::ostream* out) { *out << c.name; }
+
+class RefusedStartTest : public ::testing::TestWithParam<RefusedStart> {};
+
+TEST_P(RefusedStartTest, GivesOneLineAndStatusTwo) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", stage_file({flat(300), flat(20)}));
+  const fs::path mine = scratch.path / "mine.stg";
+  write_text(mine, stage_file({flat(300), flat(20), flat(40)}));
+  std::vector<std::string> options{"--headless", "--data", data.string()};
+  for (std::string option : GetParam().options) {
+    if (const auto at = option.find("{STAGES}"); at != std::string::npos) option.replace(at, 8, mine.string());
+    options.push_back(option);
+  }
+  std::string line = GetParam().line;
+  if (const auto at = line.find("{STAGES}"); at != std::string::npos) line.replace(at, 8, mine.string());
+  const Outcome run = run_kelpo_raw(scratch, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, line + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RefusedStartTest,
+    ::testing::Values(
+        RefusedStart{"one_past_the_last", {"--stage", "3"},
+                     "kelpo: --stage 3 is past the last stage: ind\\kelpo.stg has 2 stages"},
+        RefusedStart{"far_past_the_last", {"--stage", "40"},
+                     "kelpo: --stage 40 is past the last stage: ind\\kelpo.stg has 2 stages"},
+        RefusedStart{"past_the_stages_file", {"--stages", "{STAGES}", "--stage", "4"},
+                     "kelpo: --stage 4 is past the last stage: {STAGES} has 3 stages"},
+        RefusedStart{"missing_stages_file", {"--stages", "/nonexistent/mine.stg"},
+                     "kelpo: cannot read the stage file '/nonexistent/mine.stg': No such file or directory"},
+        RefusedStart{"stages_file_a_folder", {"--stages", "/tmp"},
+                     "kelpo: cannot read the stage file '/tmp': not a file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Stage 2 of a file of two: its lines 16 (the stage line) to 28 (the last grid line).
 struct StageErrorCase {
   const char* name;
@@ -334,9 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                        R"(error message="Illegal function call" file="tiles\olim.bsv" stage=2 line=28 )"
                        R"(what="hero_stand_right 20 x 20 pixels at (310, 140): it does not lie wholly on the 320 x 200 screen")"},
         StageErrorCase{"end_inside_the_grid", flat(0), "|" + ground + "|\r\nend\r\n", {},
-                       R"(error message="Input past end of file" file="ind\kelpo.stg" stage=2 line=27)"},
-        StageErrorCase{"no_such_stage", flat(0), "", {"--stage", "5"},
-                       R"(error message="No such stage" file="ind\kelpo.stg" stage=5 line=29)"}),
+                       R"(error message="Input past end of file" file="ind\kelpo.stg" stage=2 line=27)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureScreen, AKeyAlreadyWaitingLeavesItRightAfterItsFadeIn) {
@@ -502,8 +576,9 @@ TEST(CommandLine, HelpShowsBothFormsOnStandardOutput) {
   Scratch scratch;
   const Outcome run = run_kelpo_raw(scratch, {"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("kelpo [--data DIR] [--config FILE] [--stage N] [--fullscreen] [--scale N] [--record FILE | --replay FILE]"),
+  EXPECT_NE(run.out.find("kelpo [--data DIR] [--stages FILE] [--config FILE] [--stage N] [--fullscreen] [--scale N]"),
             std::string::npos);
+  EXPECT_NE(run.out.find("[--record FILE | --replay FILE]"), std::string::npos);
   EXPECT_NE(run.out.find("kelpo --headless"), std::string::npos);
   EXPECT_EQ(run.err, "");
 }

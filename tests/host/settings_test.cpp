@@ -229,5 +229,20 @@ TEST(Recording, TheDigestFollowsTheFilesTheGameReadsOnly) {
   EXPECT_NE(data_digest(scratch.path / "a", names), data_digest(scratch.path / "b", names));
 }
 
+// Played with --stages, the stage file in the digest is the one played.
+TEST(Recording, TheDigestTakesTheStageFilePlayed) {
+  testing::ScratchDir scratch;
+  scratch.write("a/ind/kelpo.stg", "stages");
+  scratch.write("a/palettes/kelpo.pal", "colours");
+  scratch.write("b/ind/kelpo.stg", "mine");
+  scratch.write("b/palettes/kelpo.pal", "colours");
+  scratch.write("c/palettes/kelpo.pal", "colours");
+  scratch.write("mine.stg", "mine");
+  const std::vector<std::string> names{"ind\\kelpo.stg", "palettes\\kelpo.pal"};
+  EXPECT_EQ(data_digest(scratch.path / "a", names, scratch.path / "mine.stg"), data_digest(scratch.path / "b", names));
+  EXPECT_EQ(data_digest(scratch.path / "c", names, scratch.path / "mine.stg"), data_digest(scratch.path / "b", names));
+  EXPECT_NE(data_digest(scratch.path / "a", names, scratch.path / "mine.stg"), data_digest(scratch.path / "a", names));
+}
+
 }  // namespace
 }  // namespace kelpo

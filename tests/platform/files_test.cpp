@@ -189,6 +189,42 @@ TEST_P(FilesOnBoth, ALineLongerThanAStringCanHoldIsRefusedNotHeld) {
   }
 }
 
+// A host file standing for a DOS name (a maker's stage file): read in its
+// place, before memory and the data folder, and named by its own path.
+TEST(HostFiles, StandForTheirDosNameAndErrorsNameThem) {
+  ScratchDir dir;
+  HeadlessPc h;
+  h.pc.files.root = dir.path;
+  dir.write("ind/kelpo.stg", "the data's\r\n");
+  add_memory_file(h.pc.files, "ind\\kelpo.stg", {'m', '\r', '\n'});
+  dir.write("elsewhere/Mine.STG", "mine\r\n");
+  const std::string mine = (dir.path / "elsewhere" / "Mine.STG").string();
+  add_host_file(h.pc.files, "IND\\Kelpo.stg", mine);
+  open_text_file(h.pc, "ind\\kelpo.stg", 1);
+  EXPECT_EQ(read_line(h.pc, 1), "mine");
+  EXPECT_EQ(h.pc.files.open.at(1).name, "ind\\kelpo.stg");
+  try {
+    read_line(h.pc, 1);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(e.file, mine);
+  }
+  close_file(h.pc, 1);
+  EXPECT_TRUE(is_host_file_name(h.pc.files, mine));
+
+  std::filesystem::remove(mine);
+  try {
+    open_text_file(h.pc, "ind\\kelpo.stg", 1);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::FileNotFound);
+    EXPECT_EQ(e.message, "File not found");
+    EXPECT_EQ(e.file, mine);
+    EXPECT_EQ(error_summary(h.pc, e), "File not found: " + mine);  // not looked for in the data folder
+  }
+}
+
 TEST(MemoryFiles, AreFoundBeforeTheDiskUnlessOnlyMemoryIsAsked) {
   ScratchDir dir;
   HeadlessPc h;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "art/bmp.h"
 #include "art/bsv.h"
@@ -256,7 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "larger than the 270x200"},
         ErrorCase{"neither_bsv_nor_bmp", "from-png {dir}/wide.png {dir}/olim.png --palette {dir}/test.pal", 2,
                   "from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file)"},
-        ErrorCase{"no_palette", "from-png {dir}/wide.png {dir}/o.bsv", 1, "no palette found"},
+        ErrorCase{"data_without_a_palette", "to-png {dir}/good.bsv {dir}/o.png --data {dir}", 1,
+                  "no palettes/kelpo.pal in it"},
+        ErrorCase{"data_and_palette", "to-png {dir}/good.bsv {dir}/o.png --data {dir} --palette {dir}/test.pal", 2,
+                  "--palette and --data do not go together"},
         ErrorCase{"bad_palette", "to-png {dir}/good.bsv {dir}/o.png --palette {dir}/text.png", 1, "not a JASC-PAL file"},
         ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"},
         ErrorCase{"png_into_a_full_device", "to-png {dir}/good.bsv /dev/full --palette {dir}/test.pal", 1,
@@ -266,6 +270,176 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"picture_over_a_folder", "to-png {dir}/good.bsv {dir} --palette {dir}/test.pal", 1,
                   "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PNG written byte by byte, to hold what no PNG writer would write.
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& png, const std::string& type, const std::vector<std::uint8_t>& data,
+               bool bad_crc = false) {
+  put32(png, static_cast<std::uint32_t>(data.size()));
+  std::vector<std::uint8_t> body(type.begin(), type.end());
+  body.insert(body.end(), data.begin(), data.end());
+  png.insert(png.end(), body.begin(), body.end());
+  const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+  put32(png, bad_crc ? crc ^ 1U : crc);
+}
+
+// An 8-bit indexed PNG: its colour table of `colours` greys, its pixels the indexes given.
+std::vector<std::uint8_t> crafted_png(int width, int height, int colours, const std::vector<std::uint8_t>& indexes,
+                                      bool with_broken_text = false) {
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  put32(header, static_cast<std::uint32_t>(width));
+  put32(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(), {8, 3, 0, 0, 0});
+  put_chunk(png, "IHDR", header);
+  std::vector<std::uint8_t> table;
+  for (int i = 0; i < colours; ++i) table.insert(table.end(), 3, static_cast<std::uint8_t>(i * 16));
+  put_chunk(png, "PLTE", table);
+  if (with_broken_text) put_chunk(png, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}, true);
+  std::vector<std::uint8_t> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    rows.insert(rows.end(), indexes.begin() + y * width, indexes.begin() + (y + 1) * width);
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  EXPECT_EQ(compress(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
+  packed.resize(packed_size);
+  put_chunk(png, "IDAT", packed);
+  put_chunk(png, "IEND", {});
+  return png;
+}
+
+struct PngWarningCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::string message;  // after "FILE: "
+  friend void PrintTo(const PngWarningCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KelpoImgPngWarnings : public ::testing::TestWithParam<PngWarningCase> {};
+
+// What the PNG library only warns about is refused, with the file and the fault.
+TEST_P(KelpoImgPngWarnings, AreErrorsThatNameTheFile) {
+  ScratchDir scratch;
+  const fs::path png = scratch.path / "optimised.png";
+  write_file_bytes(png, GetParam().bytes);
+  write_palette(scratch.path / "test.pal", test_palette());
+  const fs::path out = scratch.path / "out.bsv";
+  const auto result = run_command(tool + " from-png " + quoted(png) + " " + quoted(out) + " --palette " +
+                                      quoted(scratch.path / "test.pal"),
+                                  scratch.path);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.errors, "kelpo-img: " + png.string() + ": " + GetParam().message + "\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+std::vector<std::uint8_t> indexes_below(int colours, std::size_t count) {
+  std::vector<std::uint8_t> indexes(count);
+  for (std::size_t i = 0; i < count; ++i) indexes[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(colours));
+  return indexes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KelpoImgPngWarnings,
+    ::testing::Values(
+        PngWarningCase{"index_past_the_colour_table",
+                       [] {
+                         auto indexes = indexes_below(4, 6 * 3);
+                         indexes[1 * 6 + 2] = 9;  // pixel (2, 1)
+                         indexes[2 * 6 + 5] = 200;
+                         return crafted_png(6, 3, 4, indexes);
+                       }(),
+                       "pixel (2, 1) has colour index 9, past the PNG's colour table of 4 colours"},
+        PngWarningCase{"ancillary_chunk_with_a_bad_checksum", crafted_png(6, 3, 4, indexes_below(4, 18), true),
+                       "bad PNG: tEXt: CRC error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KelpoImgFromPng, ACraftedPngWithinItsColourTableIsRead) {
+  ScratchDir scratch;
+  const fs::path png = scratch.path / "fine.png";
+  write_file_bytes(png, crafted_png(6, 3, 4, indexes_below(4, 18)));
+  const PngPicture read = read_png(png, nullptr);
+  EXPECT_EQ(read.image.pixels, indexes_below(4, 18));
+}
+
+TEST(KelpoImgMirror, WritesTheLeftPosesFromTheRightOnesAndBack) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  for (const auto& [right, left] : std::vector<std::pair<std::string, std::string>>{
+           {"olim", "rolim"}, {"olim2", "rolim2"}, {"tolim", "tolim2"}, {"solim", "solim2"}}) {
+    const fs::path mirror = scratch.path / (left + ".bsv");
+    const fs::path back = scratch.path / (right + ".bsv");
+    ASSERT_EQ(run_command(tool + " mirror " + quoted(run / "tiles" / (right + ".bsv")) + " " + quoted(mirror),
+                          scratch.path)
+                  .status,
+              0);
+    EXPECT_EQ(read_file_bytes(mirror), read_file_bytes(run / "tiles" / (left + ".bsv"))) << left;
+    ASSERT_EQ(run_command(tool + " mirror " + quoted(mirror) + " " + quoted(back), scratch.path).status, 0);
+    EXPECT_EQ(read_file_bytes(back), read_file_bytes(run / "tiles" / (right + ".bsv"))) << right;
+  }
+}
+
+TEST(KelpoImgMirror, TurnsEachRowAroundAndKeepsTheRoleRules) {
+  ScratchDir scratch;
+  IndexedImage image(3, 2);
+  image.pixels = {1, 2, 3, 4, 5, 6};
+  write_bsv(scratch.path / "in.bsv", image);
+  ASSERT_EQ(run_command(tool + " mirror " + quoted(scratch.path / "in.bsv") + " " + quoted(scratch.path / "out.bsv"),
+                        scratch.path)
+                .status,
+            0);
+  EXPECT_EQ(read_bsv(scratch.path / "out.bsv").pixels, (std::vector<std::uint8_t>{3, 2, 1, 6, 5, 4}));
+  // A hero pose must be 20x20.
+  const auto result = run_command(
+      tool + " mirror " + quoted(scratch.path / "in.bsv") + " " + quoted(scratch.path / "rolim.bsv"), scratch.path);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("20x20"), std::string::npos) << result.errors;
+}
+
+// Every command answers --help on standard output, and so does the tool.
+TEST(KelpoImgHelp, EveryCommandAnswersHelp) {
+  ScratchDir scratch;
+  for (const std::string command : {"to-png", "from-png", "mirror", "sheet"}) {
+    const fs::path out = scratch.path / "out.txt";
+    const auto result = run_command(tool + " " + command + " --help >" + quoted(out), scratch.path);
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_EQ(result.errors, "") << command;
+    EXPECT_EQ(testing::read_text(out).rfind("usage: kelpo-img " + command + " ", 0), 0U) << testing::read_text(out);
+  }
+  const fs::path out = scratch.path / "out.txt";
+  ASSERT_EQ(run_command(tool + " --help >" + quoted(out), scratch.path).status, 0);
+  EXPECT_NE(testing::read_text(out).find("kelpo-img mirror IN.bsv OUT.bsv"), std::string::npos);
+}
+
+// Without --palette and away from a run directory: the palette of the game's
+// files beside the program, as kelpo finds them; a program with none says so.
+TEST(KelpoImgFromPng, FindsThePaletteAsTheGameFindsItsFiles) {
+  const fs::path run = run_dir();
+  if (run.empty() || !fs::exists(run / "tiles" / "olim.bsv")) GTEST_SKIP() << "no run directory built";
+  ScratchDir scratch;
+  const fs::path png = scratch.path / "olim.png";
+  ASSERT_EQ(run_command(tool + " to-png " + quoted(run / "tiles" / "olim.bsv") + " " + quoted(png), scratch.path).status, 0);
+  const fs::path out = scratch.path / "mine.bsv";
+  const auto found = run_command("cd " + quoted(scratch.path) + " && " + tool + " from-png olim.png mine.bsv", scratch.path);
+  ASSERT_EQ(found.status, 0) << found.errors;
+  EXPECT_EQ(read_file_bytes(out), read_file_bytes(run / "tiles" / "olim.bsv"));
+
+  const fs::path alone = scratch.path / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(tool, alone / "kelpo-img");
+  const auto lost = run_command("cd " + quoted(alone) + " && ./kelpo-img from-png ../olim.png o.bsv", scratch.path);
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_NE(lost.errors.find("no palette found"), std::string::npos) << lost.errors;
+  const auto told = run_command("cd " + quoted(alone) + " && ./kelpo-img from-png ../olim.png o.bsv --data " + quoted(run),
+                                scratch.path);
+  ASSERT_EQ(told.status, 0) << told.errors;
+  EXPECT_EQ(read_file_bytes(alone / "o.bsv"), read_file_bytes(run / "tiles" / "olim.bsv"));
+}
 
 TEST(KelpoImgSheet, DrawsTheShippedArt) {
   const fs::path run = run_dir();

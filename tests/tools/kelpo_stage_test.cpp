@@ -94,6 +94,7 @@ struct Expected {
   int line;
   int stage;
   bool error;
+  std::string text = {};  // checked when given
 };
 
 struct Damage {
@@ -125,8 +126,63 @@ std::vector<Damage> damages() {
       {"a_letter_in_the_grid", with_line(8, "|00000x0000000000|"), {{8, 1, false}}},
       {"a_lower_case_key_line", inserted(5, "kelpox=40"), {{5, 1, false}}},
       {"lf_line_ends", joined(good_file(), "\n"), {{1, 1, false}, {31, 1, true}}},
-      {"a_line_ending_in_lf_alone", lf_after_line(3), {{3, 1, false}}},
+      // The LF alone joins the blank line to the stage line, which the game then misses.
+      {"a_line_ending_in_lf_alone", lf_after_line(3), {{3, 1, false}, {5, 1, true}}},
       {"a_stage_line_as_the_last_line", joined(good_file()) + "[ STG 3]\r\n", {{32, 3, false}}},
+      // A key line missing: the game's search takes the next stage's.
+      {"no_start_y_line", without_line(6),
+       {{5, 1, true,
+         "stage 1 has no KELPOY line before stage 2's \"[ STG\" line (line 17): the game takes stage 2's start and "
+         "grid for stage 1, and the file plays as 1 stage"}}},
+      {"no_start_x_line", without_line(5),
+       {{4, 1, true,
+         "stage 1 has no KELPOX line before stage 2's \"[ STG\" line (line 17): the game takes stage 2's start and "
+         "grid for stage 1, and the file plays as 1 stage"}}},
+      {"no_stage_line", without_line(4),
+       {{4, 1, true,
+         "stage 1 has no \"[ STG\" line before its KELPOX line: the game passes over it to the next \"[ STG\" line "
+         "(line 17) and takes that stage for stage 1, and the file plays as 1 stage"}}},
+      {"no_stage_line_in_the_last_stage", without_line(18),
+       {{18, 2, true,
+         "stage 2 has no \"[ STG\" line before its KELPOX line: the game passes over the stage and finds no further "
+         "one, and the file plays as 1 stage"}}},
+      // Rows too few or too many: said once, and nothing of what follows from it.
+      {"a_grid_row_left_out", without_line(10),
+       {{7, 1, true,
+         "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
+         "16 (\"\") is read as its bottom row"}}},
+      {"two_grid_rows_left_out", joined([] {
+         auto lines = good_file();
+         lines.erase(lines.begin() + 9, lines.begin() + 11);
+         return lines;
+       }()),
+       {{7, 1, true,
+         "stage 1 has 8 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so lines "
+         "15 to 16 are read as its rows 9 to 10"}}},
+      {"a_grid_row_left_out_of_the_last_stage", without_line(25),
+       {{21, 2, true,
+         "stage 2 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
+         "30 (\"The end\") is read as its bottom row"}}},
+      {"a_line_before_a_grid_of_nine_rows", [] {
+         auto lines = good_file();
+         lines.erase(lines.begin() + 9);
+         lines.insert(lines.begin() + 6, "");
+         return joined(lines);
+       }(),
+       {{8, 1, true,
+         "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
+         "7 (\"\") is read as its top row"}}},
+      {"a_grid_row_too_many", inserted(10, ground_row),
+       {{7, 1, true,
+         "stage 1 has 11 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid and "
+         "passes over the rest, from line 17 on"}}},
+      // Prose with figures after a grid is no eleventh row.
+      {"figures_after_the_grid", inserted(17, "# 0000000000000000 is a row of sky"), {}},
+      // The game refuses a line longer than a string can be, the preamble's too.
+      {"a_preamble_line_too_long", with_line(1, std::string(40000, 'x')),
+       {{1, 1, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},
+      {"a_grid_line_too_long", with_line(24, "|" + std::string(40000, '0') + "|"),
+       {{24, 2, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},
   };
 }
 
@@ -144,6 +200,7 @@ TEST_P(CheckDamaged, IsToldWhereAndHowBad) {
     EXPECT_EQ(problems[i].line, GetParam().problems[i].line) << listing.str();
     EXPECT_EQ(problems[i].stage, GetParam().problems[i].stage) << listing.str();
     EXPECT_EQ(problems[i].error, GetParam().problems[i].error) << listing.str();
+    if (!GetParam().problems[i].text.empty()) EXPECT_EQ(problems[i].text, GetParam().problems[i].text);
   }
 }
 
@@ -365,6 +422,32 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
   EXPECT_EQ(run_command(tool + " solve '" + file.string() + "' --stage 2 >'" + out.string() + "'", scratch.path).status,
             1);
   EXPECT_EQ(read_text(out).rfind("stage 2: cannot be finished", 0), 0U) << read_text(out);
+}
+
+// Every command answers --help with its usage line on standard output.
+TEST(KelpoStage, EveryCommandAnswersHelp) {
+  ScratchDir scratch;
+  const fs::path out = scratch.path / "out.txt";
+  for (const std::string command : {"check", "solve", "render", "curve"}) {
+    const auto result = run_command(tool + " " + command + " --help >'" + out.string() + "'", scratch.path);
+    EXPECT_EQ(result.status, 0) << command;
+    EXPECT_EQ(result.errors, "") << command;
+    EXPECT_EQ(read_text(out).rfind("usage: kelpo-stage " + command + " ", 0), 0U) << read_text(out);
+    EXPECT_NE(read_text(out).find("\n" + command + " "), std::string::npos) << read_text(out);
+  }
+  EXPECT_EQ(run_command(tool + " draw --help", scratch.path).status, 2);
+}
+
+// A stage file anywhere: render takes the game's files as kelpo finds them.
+TEST(KelpoStage, RenderFindsTheGameFilesBesideTheProgram) {
+  ScratchDir scratch;
+  const fs::path mine = scratch.path / "mine.stg";
+  std::ofstream(mine, std::ios::binary) << joined(good_file());
+  const fs::path drawn = scratch.path / "drawn.png";
+  const auto result =
+      run_command("cd '" + scratch.path.string() + "' && " + tool + " render mine.stg --stage 2 drawn.png", scratch.path);
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(read_text(drawn).substr(1, 3), "PNG");
 }
 
 // render draws what the game shows at the stage's first pass.

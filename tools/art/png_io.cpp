@@ -20,6 +20,7 @@ namespace {
 // that nothing needs unwinding, and the caller turns the text into an ArtError.
 struct PngFailure {
   char message[256] = {};
+  char warning[256] = {};  // the first warning while reading: the caller refuses the file
 };
 
 void on_png_error(png_structp png, png_const_charp text) {
@@ -28,7 +29,13 @@ void on_png_error(png_structp png, png_const_charp text) {
   png_longjmp(png, 1);
 }
 
-void on_png_warning(png_structp, png_const_charp) {}
+void on_png_warning(png_structp png, png_const_charp text) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  if (failure->warning[0] == '\0') std::snprintf(failure->warning, sizeof failure->warning, "%s", text);
+}
+
+// Writing keeps its warnings to itself: what it writes is read back whole.
+void on_png_write_warning(png_structp, png_const_charp) {}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -41,7 +48,7 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length) {
 
 // The PNG's bytes into out; plte null: 8-bit RGB rows.
 bool write_rows(std::string* out, PngFailure& failure, int width, int height, png_bytepp rows, png_colorp plte) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_write_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -210,6 +217,17 @@ PngPicture read_png(const std::filesystem::path& path, const Palette* palette, b
   for (std::size_t y = 0; y < raw.height; ++y) rows[y] = data.data() + y * stride;
   std::rewind(file.get());
   if (!read_rows(file.get(), failure, raw, rows.data())) throw ArtError(name + ": bad PNG: " + failure.message);
+  if (raw.indexed) {
+    // An index past the PNG's own colour table has no colour: libpng only warns of it.
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      if (data[i] >= raw.plte_count) {
+        throw ArtError(name + ": pixel (" + std::to_string(i % raw.width) + ", " + std::to_string(i / raw.width) +
+                       ") has colour index " + std::to_string(data[i]) + ", past the PNG's colour table of " +
+                       std::to_string(raw.plte_count) + " colour" + (raw.plte_count == 1 ? "" : "s"));
+      }
+    }
+  }
+  if (failure.warning[0] != '\0') throw ArtError(name + ": bad PNG: " + failure.warning);
 
   const int width = static_cast<int>(raw.width);
   const int height = static_cast<int>(raw.height);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,36 @@ std::string in_quotes(std::string_view text) {
   return quoted;
 }
 
+// A line as a message quotes it: its start, when it is long.
+std::string quoted_line(const std::string& line) {
+  constexpr std::size_t most = 40;
+  return in_quotes(line.size() <= most ? line : line.substr(0, most) + "...");
+}
+
+std::string plural(std::size_t n, const std::string& word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// A line written as a grid row, a damaged one too (short, or with a letter):
+// most of its characters 2 to 17 are digits, none is a blank (as in prose
+// with figures), and it begins with no key.
+bool row_like(const std::string& line) {
+  for (const std::string_view key : all_keys) {
+    if (begins_with_key(line, key)) return false;
+  }
+  const std::size_t end = std::min(line.size(), grid_line_length);
+  if (end < 2) return false;
+  if (std::any_of(line.begin() + 1, line.begin() + static_cast<long>(end), [](char c) { return c == ' ' || c == '\t'; })) {
+    return false;
+  }
+  const auto digits = static_cast<std::size_t>(
+      std::count_if(line.begin() + 1, line.begin() + static_cast<long>(end), [](char c) { return c >= '0' && c <= '9'; }));
+  return digits >= 4 && 2 * digits > end - 1;
+}
+
+constexpr const char* too_long_text =
+    "this line is longer than 32767 characters: the game stops with \"String too long\"";
+
 class Checker {
  public:
   explicit Checker(const std::vector<std::uint8_t>& data) : data_(data) {
@@ -76,6 +107,22 @@ class Checker {
     return static_cast<int>(std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - line_starts_.begin());
   }
   int last_line() const { return static_cast<int>(line_starts_.size()); }
+
+  // Up to most lines from offset on, split as the game's read_line splits them.
+  std::vector<LineRead> lines_from(std::size_t offset, std::size_t most) const {
+    std::vector<LineRead> ahead;
+    while (offset < data_.size() && ahead.size() < most) {
+      LineRead line{offset, {}};
+      while (offset < data_.size() && data_[offset] != '\r') {
+        if (data_[offset] != 0) line.text += static_cast<char>(data_[offset]);
+        ++offset;
+      }
+      if (offset < data_.size()) ++offset;
+      if (offset < data_.size() && data_[offset] == '\n') ++offset;
+      ahead.push_back(std::move(line));
+    }
+    return ahead;
+  }
 
   void add(int line, int stage, bool error, std::string text) {
     problems.push_back(Problem{line, stage, error, std::move(text)});
@@ -141,6 +188,87 @@ KeyLines find_key_lines(const std::vector<LineRead>& lines, std::size_t first) {
   return found;
 }
 
+// A stage's key line missing: the game's search for it runs on into the
+// next stage. Its text lacks the count of stages the file plays as, known
+// only at the end.
+std::optional<Problem> key_line_taken_from_next(const std::vector<LineRead>& lines, std::size_t first,
+                                                const KeyLines& keys, int stage, const Checker& check) {
+  const auto line_of = [&](std::size_t index) { return check.line_at(lines[index].offset); };
+  const auto find = [&](std::size_t from, std::size_t to, auto begins) -> std::optional<std::size_t> {
+    for (std::size_t i = from; i < to && i < lines.size(); ++i) {
+      if (begins(lines[i].text)) return i;
+    }
+    return std::nullopt;
+  };
+  const auto is_stage_line = [](const std::string& text) { return begins_with_key(text, stage_key); };
+  const auto is_start_line = [](const std::string& text) {
+    return begins_with_key(text, start_x_key) || begins_with_key(text, start_y_key);
+  };
+  const std::string next = std::to_string(stage + 1);
+  const auto taken = [&](std::size_t found_after, std::string_view key, std::size_t stage_line) {
+    return Problem{line_of(found_after), stage, true,
+                   "stage " + std::to_string(stage) + " has no " + std::string(key) + " line before stage " + next +
+                       "'s " + in_quotes(stage_key) + " line (line " + std::to_string(line_of(stage_line)) +
+                       "): the game takes stage " + next + "'s start and grid for stage " + std::to_string(stage)};
+  };
+  if (!keys.stage) {
+    // The search for the stage line ran to the end of the file.
+    if (const auto start = find(first, lines.size(), is_start_line)) {
+      return Problem{line_of(*start), stage, true,
+                     "stage " + std::to_string(stage) + " has no " + in_quotes(stage_key) + " line before its " +
+                         lines[*start].text.substr(0, start_x_key.size()) +
+                         " line: the game passes over the stage and finds no further one"};
+    }
+    return std::nullopt;
+  }
+  if (const auto start = find(first, *keys.stage, is_start_line)) {
+    return Problem{line_of(*start), stage, true,
+                   "stage " + std::to_string(stage) + " has no " + in_quotes(stage_key) + " line before its " +
+                       lines[*start].text.substr(0, start_x_key.size()) +
+                       " line: the game passes over it to the next " + in_quotes(stage_key) + " line (line " +
+                       std::to_string(line_of(*keys.stage)) + ") and takes that stage for stage " +
+                       std::to_string(stage)};
+  }
+  if (!keys.start_x || !keys.start_y) return std::nullopt;
+  if (const auto passed = find(*keys.stage + 1, *keys.start_x, is_stage_line)) {
+    return taken(*keys.stage, start_x_key, *passed);
+  }
+  if (const auto passed = find(*keys.start_x + 1, *keys.start_y, is_stage_line)) {
+    return taken(*keys.start_x, start_y_key, *passed);
+  }
+  return std::nullopt;
+}
+
+// The grid as written: fewer or more than 10 rows before the next line that
+// is not a row. rows are the 10 lines read as the grid and those after them.
+std::optional<Problem> grid_count_problem(const std::vector<LineRead>& rows, int stage, const Checker& check) {
+  std::size_t stray = 0;
+  while (stray < stage_rows && !row_like(rows[stray].text)) ++stray;
+  if (stray == stage_rows) stray = 0;
+  std::size_t count = 0;
+  while (stray + count < rows.size() && row_like(rows[stray + count].text)) ++count;
+  if (count == stage_rows) return std::nullopt;
+  const auto line_of = [&](std::size_t index) { return check.line_at(rows[index].offset); };
+  const std::string head = "stage " + std::to_string(stage) + " has " + plural(count, "grid line") +
+                           ", not 10: the game reads the 10 lines after its " + std::string(start_y_key) +
+                           " line as the grid";
+  if (count > stage_rows) {
+    return Problem{line_of(stray), stage, true,
+                   head + " and passes over the rest, from line " + std::to_string(line_of(stage_rows)) + " on"};
+  }
+  // The lines read as rows that are none: those before the rows, else those after them.
+  const auto read_as = [&](std::size_t from, std::size_t to) {
+    if (from == to) {
+      const std::string row = from + 1 == stage_rows ? "bottom row" : from == 0 ? "top row" : "row " + std::to_string(from + 1);
+      return "line " + std::to_string(line_of(from)) + " (" + quoted_line(rows[from].text) + ") is read as its " + row;
+    }
+    return "lines " + std::to_string(line_of(from)) + " to " + std::to_string(line_of(to)) + " are read as its rows " +
+           std::to_string(from + 1) + " to " + std::to_string(to + 1);
+  };
+  const std::string what = stray > 0 ? read_as(0, stray - 1) : read_as(count, stage_rows - 1);
+  return Problem{line_of(count == 0 ? 0 : stray), stage, true, head + ", so " + what};
+}
+
 // The file's text as the game sees it: up to its first 1Ah.
 std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -171,6 +299,10 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
   const std::vector<std::uint8_t> text = text_bytes(file);
   Checker check(text);
   const auto line_of = [&](std::size_t index) { return check.line_at(lines[index].offset); };
+  // The line a read stopped in: where the file's read position is.
+  const auto line_being_read = [&]() {
+    return check.line_at(static_cast<std::size_t>(rig.pc.files.open.at(stage_file_number).position));
+  };
   const auto check_skipped = [&](std::size_t from, std::size_t to, int stage) {
     for (std::size_t i = from; i < to; ++i) {
       if (const std::string_view key = miscased_key(lines[i].text); !key.empty()) {
@@ -185,48 +317,57 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
   bool header = true;
   try {
     read_stage_header(rig.pc, rig.stage);
-  } catch (const GameError&) {
+  } catch (const GameError& e) {
     header = false;
-    check.add(check.last_line(), 1, true,
-              "no line begins with " + in_quotes(header_key) + ", the header: the game stops with \"Input past end of file\"");
+    if (e.code == ErrorCode::StringTooLong) {
+      check.add(line_being_read(), 1, true, too_long_text);
+    } else {
+      check.add(check.last_line(), 1, true,
+                "no line begins with " + in_quotes(header_key) + ", the header: the game stops with \"Input past end of file\"");
+    }
   }
   check_skipped(0, header ? lines.size() - 1 : lines.size(), 1);
 
   int count = 0;
+  std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
+  bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
   while (header) {
     const int stage = count + 1;
     const std::size_t first = lines.size();
+    const bool after_broken_grid = std::exchange(grid_broken, false);
     bool got = false;
     try {
       got = next_stage(rig);
     } catch (const GameError& e) {
       const KeyLines keys = find_key_lines(lines, first);
       check_skipped(first, lines.size(), stage);
-      if (e.message == "Input past end of file" && !keys.stage && count == 0) {
+      if (e.code == ErrorCode::InputPastEndOfFile && !keys.stage && count == 0) {
         check.add(line_of(first - 1), 1, true,
                   "the file ends right after its header, with no stage: the game stops with "
                   "\"Input past end of file\"");
-      } else if (e.message == "Input past end of file" && !keys.stage) {
-        check.add(line_of(first - 1), count, true,
+      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.stage) {
+        if (!after_broken_grid) check.add(line_of(first - 1), count, true,
                   "no line after the last stage's grid: after the last stage the game stops with "
                   "\"Input past end of file\" instead of the victory");
-      } else if (e.message == "Input past end of file" && !keys.start_x) {
+      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.start_x) {
         check.add(line_of(*keys.stage), stage, true,
                   "the file ends before this stage's " + in_quotes(start_x_key) + " line: the game stops here");
-      } else if (e.message == "Input past end of file" && !keys.start_y) {
+      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.start_y) {
         check.add(line_of(*keys.start_x), stage, true,
                   "the file ends before this stage's " + in_quotes(start_y_key) + " line: the game stops here");
-      } else if (e.message == "Input past end of file") {
+      } else if (e.code == ErrorCode::InputPastEndOfFile) {
         const std::size_t rows = lines.size() - *keys.start_y - 1;
         check.add(check.last_line(), stage, true,
                   "the file ends inside this stage's grid, after " + std::to_string(rows) +
                       " of its 10 rows: the game stops with \"Input past end of file\"");
-      } else if (e.message == "Illegal function call") {
+      } else if (e.code == ErrorCode::IllegalFunctionCall) {
         check.add(line_of(lines.size() - 1), stage, true,
                   "a start line of the key alone, with no number: the game stops with \"Illegal function call\"");
-      } else if (e.message == "Overflow") {
+      } else if (e.code == ErrorCode::Overflow) {
         check.add(line_of(lines.size() - 1), stage, true,
                   "the start number does not fit in -32768 to 32767: the game stops with \"Overflow\"");
+      } else if (e.code == ErrorCode::StringTooLong) {
+        check.add(line_being_read(), stage, true, too_long_text);
       } else {
         check.add(lines.empty() ? 1 : line_of(lines.size() - 1), stage, true,
                   "the game stops with " + in_quotes(e.message));
@@ -236,6 +377,9 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     if (first < lines.size()) check.stage_starts.emplace_back(line_of(first), stage);
     if (!got) {
       check_skipped(first, lines.size(), stage);
+      if (const auto lost = key_line_taken_from_next(lines, first, KeyLines{}, stage, check); lost && !after_broken_grid) {
+        plays_as.push_back(*lost);
+      }
       if (lines.size() > first && begins_with_key(lines.back().text, stage_key)) {
         check.add(line_of(lines.size() - 1), stage, false,
                   "a stage line as the file's last line is no stage: the game takes it for the end");
@@ -248,6 +392,16 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     const KeyLines keys = find_key_lines(lines, first);
     const std::size_t grid_first = lines.size() - stage_rows;
     check_skipped(first, grid_first, stage);
+    if (const auto taken = key_line_taken_from_next(lines, first, keys, stage, check); taken && !after_broken_grid) {
+      plays_as.push_back(*taken);
+    }
+    std::vector<LineRead> rows(lines.begin() + static_cast<long>(grid_first), lines.end());
+    for (LineRead& ahead : check.lines_from(static_cast<std::size_t>(rig.pc.files.open.at(stage_file_number).position),
+                                            stage_rows + 2)) {
+      rows.push_back(std::move(ahead));
+    }
+    const auto grid_count = grid_count_problem(rows, stage, check);
+    if (grid_count) check.problems.push_back(*grid_count);
 
     const int x = rig.stage.start_x;
     const int y = rig.stage.start_y;
@@ -274,6 +428,13 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
                     " puts the hero off the screen (0 to 180): the game stops with \"Illegal function call\"");
     } else if (y % 20 != 0) {
       check.add(y_line, stage, false, "start y = " + std::to_string(y) + " is not on the 20-pixel grid");
+    }
+    if (grid_count) {
+      // What the game makes of a grid with rows too few or too many follows from that.
+      ways.carried = HeroSpot{};
+      ways.entry_ms = 0.0;
+      grid_broken = true;
+      continue;
     }
     if (x_on && y_on) {
       const auto solid_under = [&]() -> std::optional<std::pair<int, int>> {
@@ -332,6 +493,10 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     if (x_on && y_on) check_stage_ways(rig, x, y, stage, line_of(*keys.stage), ways, check.problems);
   }
 
+  for (Problem& problem : plays_as) {
+    problem.text += ", and the file plays as " + plural(static_cast<std::size_t>(count), "stage");
+    check.problems.push_back(std::move(problem));
+  }
   check.check_line_ends();
   std::stable_sort(check.problems.begin(), check.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
