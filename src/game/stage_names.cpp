@@ -24,6 +24,7 @@ std::vector<std::string> read_stage_names(const FileTable& files) {
   pc->files.root = files.root;
   pc->files.in_memory = files.in_memory;
   pc->files.memory_only = files.memory_only;
+  pc->files.host_files = files.host_files;
   std::vector<std::string> names;
   try {
     open_text_file(*pc, stage_file_name, stage_file_number);
