@@ -1,6 +1,7 @@
 // Loaded before SDL with LD_PRELOAD by bench/run: counts the frames a
 // program presents and notes when the first one went out, in a small file
-// the bench reads while the program runs (KELPO_PROBE_FILE).
+// the bench reads while the program runs (KELPO_PROBE_FILE). kelpo and the
+// anchors it is compared with present through SDL 2 or SDL 1.2.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -51,6 +52,16 @@ F next(const char* name) {
   return reinterpret_cast<F>(sdl != nullptr ? dlsym(sdl, name) : nullptr);
 }
 
+// One present counted once, when SDL calls itself (SDL 1.2's SDL_UpdateRect
+// calls SDL_UpdateRects).
+thread_local int presenting = 0;
+struct Presenting {
+  Presenting() {
+    if (presenting++ == 0) presented();
+  }
+  ~Presenting() { --presenting; }
+};
+
 }  // namespace
 
 extern "C" {
@@ -61,20 +72,43 @@ struct SDL_Rect;
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {
   static auto real = next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
-  presented();
+  const Presenting once;
   return real(window);
 }
 
 int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
   static auto real = next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
-  presented();
+  const Presenting once;
   return real(window, rects, count);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
   static auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
-  presented();
+  const Presenting once;
   real(renderer);
+}
+
+// SDL 1.2 (DOSBox, one of bench/run's anchors).
+struct SDL_Surface;
+struct SDL12_Rect;
+
+int SDL_Flip(SDL_Surface* screen) {
+  static auto real = next<int (*)(SDL_Surface*)>("SDL_Flip");
+  const Presenting once;
+  return real(screen);
+}
+
+void SDL_UpdateRects(SDL_Surface* screen, int count, SDL12_Rect* rects) {
+  static auto real = next<void (*)(SDL_Surface*, int, SDL12_Rect*)>("SDL_UpdateRects");
+  const Presenting once;
+  real(screen, count, rects);
+}
+
+void SDL_UpdateRect(SDL_Surface* screen, std::int32_t x, std::int32_t y, std::uint32_t w, std::uint32_t h) {
+  static auto real =
+      next<void (*)(SDL_Surface*, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t)>("SDL_UpdateRect");
+  const Presenting once;
+  real(screen, x, y, w, h);
 }
 
 }  // extern "C"

@@ -19,8 +19,10 @@
 #include "game/game.h"
 #include "backends/headless/backend_headless.h"
 #include "host/data_search.h"
+#include "host/digest.h"
 #include "host/display.h"
 #include "host/paths.h"
+#include "host/progress.h"
 #include "host/recording.h"
 #include "host/settings_file.h"
 #include "host/version.h"
@@ -48,7 +50,8 @@ constexpr std::string_view usage_text =
     "                    directory, the program's folder and the installed data that has them)\n"
     "  --stages FILE     play that stage file in place of the data's ind/kelpo.stg\n"
     "  --config FILE     the settings file (default: $XDG_CONFIG_HOME/kelpo/kelpo.cfg, made on\n"
-    "                    the first window run; with --headless its keys and repeat apply to the script)\n"
+    "                    the first window run; with --headless its keys, repeat and keys_while_moving\n"
+    "                    apply to the script)\n"
     "  --stage N         each game starts at stage N of the stage file\n"
     "  --fullscreen      start in fullscreen\n"
     "  --scale N         window size as N times 320x240\n"
@@ -205,10 +208,11 @@ void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings)
 
 // Runs the game on a ready backend until the program ends; the exit status.
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
-         std::uint32_t start_tick, const Settings& settings) {
+         std::uint32_t start_tick, const Settings& settings, GameHost host = {}) {
   auto pc = std::make_unique<Platform>(backend);
   pc->keyboard.delay_ns = typematic_delay_ns(settings);
   pc->keyboard.period_ns = typematic_period_ns(settings);
+  pc->keyboard.keep_last_flushed = settings.keys_kept;
   pc->files.root = *options.data;
   if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
@@ -216,6 +220,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   pc->record_out = record_out;
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
+  game->host = std::move(host);
   try {
     try {
       run_program(*game);
@@ -263,35 +268,74 @@ void check_stages_file(const std::filesystem::path& file) {
   if (!why.empty()) throw RefusedError("cannot read the stage file '" + file.string() + "': " + why);
 }
 
-// Machinery for reading the stage file before the game runs: no time, no keys.
-class StillBackend : public Backend {
- public:
-  std::int64_t now_ns() override { return 0; }
-  void pump(Platform& /*pc*/) override {}
-  void idle_until(Platform& /*pc*/, std::int64_t /*deadline_ns*/, IdleReason /*reason*/) override {}
-};
-
 // --stage N past the file's last stage is refused before anything starts.
 // A file the game cannot read that far is left to the game, which reports
 // where it stops.
 void check_first_stage(const Options& options) {
   if (options.first_stage <= 1) return;
-  StillBackend still;
-  auto pc = std::make_unique<Platform>(still);
-  pc->files.root = *options.data;
-  if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
-  int count = 0;
-  try {
-    open_text_file(*pc, stage_file_name, stage_file_number);
-    count = count_stages(*pc, options.first_stage);
-  } catch (const GameError&) {
-    return;
-  }
+  FileTable files;
+  files.root = *options.data;
+  if (options.stages_file) add_host_file(files, stage_file_name, *options.stages_file);
+  const std::optional<int> found = stages_in_file(files, options.first_stage);
+  if (!found) return;
+  const int count = *found;
   if (count >= options.first_stage) return;
   const std::string file = options.stages_file ? options.stages_file->string() : std::string(stage_file_name);
   throw RefusedError("--stage " + std::to_string(options.first_stage) + " is past the last stage: " + file +
                      " has " + std::to_string(count) + " stage" + (count == 1 ? "" : "s"));
 }
+
+// The stage file the game reads, as the host names it; empty when it is not there.
+std::filesystem::path stage_file_path(const Options& options) {
+  if (options.stages_file) return *options.stages_file;
+  try {
+    return resolve_dos_path(*options.data, stage_file_name);
+  } catch (const GameError&) {
+    return {};
+  }
+}
+
+#ifdef KELPO_HAVE_SDL
+// The window's side of the game: its title and notes, the stage F2 picks,
+// and the furthest stage reached, kept for the next run.
+struct PlayRecord {
+  WindowPlay play;
+  std::filesystem::path stage_file;
+  std::string stages_digest;
+  std::filesystem::path dir = progress_dir();
+  bool keep = false;  // a replay is watched, not played: it reaches nothing
+
+  void told(const NowPlaying& now) {
+    play.now = now;
+    ++play.told;
+    if (now.scene != Scene::Stage || now.stage <= play.furthest) return;
+    play.furthest = now.stage;
+    if (keep && !write_progress(dir, stages_digest, play.furthest, stage_file.string())) {
+      std::cerr << "kelpo: cannot write progress '" << progress_path(dir, stages_digest).string() << "'\n";
+      keep = false;  // said once
+    }
+  }
+};
+
+// What the window starts with: the progress kept for this stage file, and
+// the stages' names for F2's note.
+void start_play_record(PlayRecord& record, const Options& options, const std::filesystem::path& stage_file,
+                       const std::string& stages_digest) {
+  record.stage_file = stage_file;
+  record.stages_digest = stages_digest;
+  record.keep = !options.replay && !stages_digest.empty();
+  record.play.first_stage = options.first_stage;
+  // A recording says where it starts once, at its top: F2 would start later games elsewhere.
+  record.play.can_pick = !options.replay && !options.record;
+  if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
+  if (record.play.can_pick) {
+    FileTable files;  // found as the game finds them
+    files.root = *options.data;
+    if (options.stages_file) add_host_file(files, stage_file_name, *options.stages_file);
+    record.play.stage_names = read_stage_names(files);
+  }
+}
+#endif
 
 int run(Options options) {
   if (!options.headless) {
@@ -326,7 +370,10 @@ int run(Options options) {
     }
   }
   std::ostream* record_out = options.record ? &record_file : nullptr;
-  if (record_out != nullptr) *record_out << recording_header(kelpo_version(), data_digest(*options.data, options.stages_file));
+  // A headless run that records nothing need not read the stage file twice.
+  const bool stage_file_told = options.record || !options.headless;
+  const std::filesystem::path stage_file = stage_file_told ? stage_file_path(options) : std::filesystem::path();
+  const std::string stages_digest = stage_file.empty() ? std::string() : file_digest(stage_file).value_or("");
 
   int status = 0;
   if (options.headless) {
@@ -338,6 +385,10 @@ int run(Options options) {
       } catch (const std::runtime_error& error) {
         throw UsageError(error.what());
       }
+    }
+    if (record_out != nullptr) {
+      *record_out << recording_header(kelpo_version(), data_digest(*options.data, options.stages_file),
+                                      RecordingStart{options.first_stage, stages_digest, settings.keys_kept});
     }
     HeadlessOptions headless;
     // Everything the script needs is checked before the run starts.
@@ -361,7 +412,7 @@ int run(Options options) {
     } catch (const std::runtime_error& error) {
       throw UsageError(error.what());
     }
-    const Settings& settings = settings_file.settings;
+    Settings settings = settings_file.settings;
     WindowOptions window;
     window.fullscreen = options.fullscreen || settings.fullscreen;
     window.scale = options.scale != 0 ? options.scale : settings.scale;
@@ -378,8 +429,25 @@ int run(Options options) {
       const std::string text = load_script_text(*options.replay);
       std::istringstream in(text);
       window.replay = parse_script(in, *options.replay);
-      std::cerr << replay_warning(recording_origin(text), kelpo_version(), data_digest(*options.data, options.stages_file));
+      // The replay starts as the recorded run did.
+      const RecordingOrigin origin = recording_origin(text);
+      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, options.stages_file), stages_digest);
+      if (origin.first_stage && *origin.first_stage != options.first_stage) {
+        if (options.first_stage != 1) {
+          std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
+                    << options.first_stage << " is not used\n";
+        }
+        options.first_stage = *origin.first_stage;
+      }
+      settings.keys_kept = origin.keys_kept;
     }
+    if (record_out != nullptr) {
+      *record_out << recording_header(kelpo_version(), data_digest(*options.data, options.stages_file),
+                                      RecordingStart{options.first_stage, stages_digest, settings.keys_kept});
+    }
+    PlayRecord record;
+    start_play_record(record, options, stage_file, stages_digest);
+    window.play = &record.play;
     std::unique_ptr<Backend> backend;
     try {
       backend = make_window_backend(window);
@@ -390,7 +458,10 @@ int run(Options options) {
       std::cerr << "kelpo: cannot open a window: " << error.what() << '\n';
       return 1;
     }
-    status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings);
+    GameHost host;
+    host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
+    host.picked_stage = [&record] { return record.play.picked; };
+    status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings, std::move(host));
     backend.reset();  // the window's size and fullscreen go into the settings now
 #else
     throw UsageError("this build has no window: use --headless");

@@ -20,13 +20,19 @@ namespace kelpo {
 
 namespace {
 
-// Beside the program (the build's run/), or in lib/kelpo of an installed tree.
+// Where an installed tree keeps the module, from the program's folder: the
+// build says (lib/kelpo from bin/, lib/games/kelpo from Debian's games/).
+#ifndef KELPO_INSTALLED_MODULE_DIR
+#define KELPO_INSTALLED_MODULE_DIR "../lib/kelpo"
+#endif
+
+// Beside the program (the build's run/), or where the installed tree keeps it.
 std::vector<std::filesystem::path> module_places() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {window_module_file};
   const std::filesystem::path dir = program.parent_path();
-  return {dir / window_module_file, dir.parent_path() / "lib" / "kelpo" / window_module_file};
+  return {dir / window_module_file, (dir / KELPO_INSTALLED_MODULE_DIR / window_module_file).lexically_normal()};
 }
 
 WindowBackendFactory* load_window_module() {

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "game/now_playing.h"
 #include "gfx/fade.h"
 #include "gfx/sprite_set.h"
 #include "hero/hero.h"
@@ -25,7 +29,20 @@ struct Game {
   int first_stage = 1;        // --stage: each game starts here, the stages before it read and skipped
   std::string last_hero_line;  // the trace's last "hero" line
   std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
+  GameHost host;               // the window or the page, told what is shown
 };
+
+// The names of the stage file's stages in playing order, read as a game
+// reads them but on a PC of its own that finds its files as files does: the
+// run's PC, keys and time stay as they are. A file that stops a game ends
+// the list where it stops.
+std::vector<std::string> read_stage_names(const FileTable& files);
+// How many stages a game finds in the stage file of files, counting no
+// further than most; nothing when the game stops with an error on the way.
+std::optional<int> stages_in_file(const FileTable& files, int most);
+
+// Tells the host, when there is one, what the game shows now.
+void tell_host(Game& game, Scene scene);
 
 HeroContext hero_context(Game& game);
 // The stage in hand and the stage file's line last read, when the stage
@@ -41,6 +58,8 @@ void start_up(Game& game);
 [[noreturn]] void run_menu(Game& game);
 void move_cursor(Game& game, std::int16_t menu_choice);
 void start_game(Game& game);
+// A game that starts at that stage, the stages before it read and skipped.
+void start_game(Game& game, int first_stage);
 void stage_loop(Game& game);
 void defeat_screen(Game& game);
 void victory_sequence(Game& game);

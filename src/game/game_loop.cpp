@@ -25,10 +25,10 @@ bool read_next_stage(Game& game) {
 
 // A maker's shortcut to the stage being made: the stages before it are read
 // as the game reads them, and passed over.
-void skip_to_first_stage(Game& game) {
-  while (game.stage_number + 1 < game.first_stage) {
+void skip_to_first_stage(Game& game, int first_stage) {
+  while (game.stage_number + 1 < first_stage) {
     if (!read_next_stage(game)) {
-      game.stage_number = game.first_stage;
+      game.stage_number = first_stage;
       throw GameError(ErrorCode::NoSuchStage, shown_name(game.pc.files.open.at(stage_file_number)));
     }
   }
@@ -84,22 +84,25 @@ HeroContext hero_context(Game& game) {
   return HeroContext{game.pc, game.sprites, game.stage.map, game.hero, game.current_key};
 }
 
-void start_game(Game& game) {
+void start_game(Game& game) { start_game(game, game.first_stage); }
+
+void start_game(Game& game, int first_stage) {
   Platform& pc = game.pc;
   clear_screen(pc);
   open_text_file(pc, stage_file_name, stage_file_number);
   read_stage_header(pc, game.stage);
   game.stage_number = 0;
-  skip_to_first_stage(game);
+  skip_to_first_stage(game, first_stage);
   if (!read_next_stage(game)) {
     // Asked to start past the last stage: there is nothing to win.
-    if (game.first_stage > 1) throw GameError(ErrorCode::NoSuchStage, shown_name(pc.files.open.at(stage_file_number)));
+    if (first_stage > 1) throw GameError(ErrorCode::NoSuchStage, shown_name(pc.files.open.at(stage_file_number)));
     end_in_victory(game);
     return;
   }
   show_stage(game);
   fade_in(pc, game.saved_palette);
   trace_stage(game);
+  tell_host(game, Scene::Stage);
   stage_loop(game);
 }
 
@@ -127,6 +130,7 @@ void stage_loop(Game& game) {
         }
         show_stage(game);
         trace_stage(game);
+        tell_host(game, Scene::Stage);
         break;
       }
 
@@ -142,6 +146,7 @@ void stage_loop(Game& game) {
         close_file(pc, stage_file_number);
         fade_in(pc, game.saved_palette);
         trace(pc, "game-over reason=esc");
+        tell_host(game, Scene::None);
         return;
       }
     }

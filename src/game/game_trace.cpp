@@ -1,4 +1,4 @@
-// The trace lines of the game's own events, for tests and replays.
+// The game's own events: the trace lines, for tests and replays, and what the host is told.
 #include <string>
 
 #include "game/game.h"
@@ -10,6 +10,16 @@ void trace_stage(Game& game) {
                      " y=" + std::to_string(game.hero.y));
   // The first pass of a stage always reports the hero.
   game.last_hero_line.clear();
+}
+
+void tell_host(Game& game, Scene scene) {
+  if (!game.host.now_playing) return;
+  NowPlaying now{scene, 0, {}};
+  if (scene == Scene::Stage || scene == Scene::Defeat) {
+    now.stage = game.stage_number;
+    now.name = game.stage.name;
+  }
+  game.host.now_playing(now);
 }
 
 void trace_defeat(Game& game) {

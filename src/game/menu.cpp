@@ -61,6 +61,7 @@ void run_menu(Game& game) {
     put_image(pc, cursor_x, cursor_y[0], game.sprites.menu_cursor, DrawMode::Copy);
 
     trace(pc, "menu");
+    tell_host(game, Scene::Menu);
     for (;;) {
       game.current_key = read_key(pc);
       // The menu picture goes up with the first pass, after the fade.
@@ -81,12 +82,16 @@ void run_menu(Game& game) {
       }
     }
     trace(pc, "choose entry=" + std::to_string(menu_choice));
+    tell_host(game, Scene::None);
 
     switch (menu_choice) {
-      case 1:
+      case 1: {
+        // A stage the player picked outside the game starts this one there, as --stage does.
+        const int picked = game.host.picked_stage ? game.host.picked_stage() : 0;
         fade_out(pc, game.saved_palette);
-        start_game(game);
+        start_game(game, picked > 0 ? picked : game.first_stage);
         break;
+      }
       case 2:
         fade_out(pc, game.saved_palette);
         clear_screen(pc);

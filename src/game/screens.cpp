@@ -23,8 +23,10 @@ void defeat_screen(Game& game) {
   fade_in(pc, game.saved_palette);
 
   // Only Enter goes on; the game's own key is left as it was.
+  tell_host(game, Scene::Defeat);
   while (read_key(pc) != enter_key_string) {
   }
+  tell_host(game, Scene::Stage);
 
   fade_out(pc, game.saved_palette);
   clear_screen(pc);
@@ -39,6 +41,7 @@ void victory_sequence(Game& game) {
   Platform& pc = game.pc;
   const SpriteSet& sprites = game.sprites;
   trace(pc, "victory");
+  tell_host(game, Scene::Victory);
   // The picture file is opened as file number 1 too.
   close_file(pc, stage_file_number);
 
@@ -81,6 +84,7 @@ void picture_screen(Game& game) {
   Platform& pc = game.pc;
   const Image& frame_tile = game.sprites.tile_images[5];
   trace(pc, "picture");
+  tell_host(game, Scene::Picture);
   show_picture_file(pc, picture_file, 50, 0);
   for (int x = 0; x <= 300; x += 20) {
     put_image(pc, x, 0, frame_tile, DrawMode::Copy);

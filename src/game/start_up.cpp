@@ -86,8 +86,10 @@ void start_up(Game& game) {
   print_text(pc, "", true);
   print_credits_box(pc);
 
+  tell_host(game, Scene::Intro);
   while (read_key(pc) != enter_key_string) {
   }
+  tell_host(game, Scene::None);
 
   fade_out(pc, game.saved_palette);
   set_screen_mode(pc, ScreenMode::Graphics320x200);

@@ -1,7 +1,10 @@
 // Recordings carry their origin so that a replay on other data says so.
 #include "host/recording.h"
 
+#include "host/digest.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -14,17 +17,6 @@ namespace kelpo {
 
 namespace {
 
-// FNV-1a, 64 bits: enough to tell data sets apart, and the same everywhere.
-struct Fnv {
-  std::uint64_t value = 14695981039346656037ULL;
-  void add(std::string_view bytes) {
-    for (const char c : bytes) {
-      value ^= static_cast<unsigned char>(c);
-      value *= 1099511628211ULL;
-    }
-  }
-};
-
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -33,6 +25,9 @@ std::string lower(std::string text) {
 constexpr std::string_view version_prefix = "# kelpo ";
 constexpr std::string_view version_suffix = " recording";
 constexpr std::string_view digest_prefix = "# data ";
+constexpr std::string_view stages_prefix = "# stages ";
+constexpr std::string_view first_stage_prefix = "# --stage ";
+constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
 
 }  // namespace
 
@@ -62,14 +57,16 @@ std::string data_digest(const std::filesystem::path& data, const std::optional<s
     fnv.add(std::string_view("\0", 1));
     fnv.add(bytes);
   }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv.value));
-  return hex;
+  return fnv.hex();
 }
 
-std::string recording_header(const std::string& version, const std::string& digest) {
-  return std::string(version_prefix) + version + std::string(version_suffix) + "\n" + std::string(digest_prefix) +
-         digest + "\n";
+std::string recording_header(const std::string& version, const std::string& digest, const RecordingStart& start) {
+  std::string text = std::string(version_prefix) + version + std::string(version_suffix) + "\n" +
+                     std::string(digest_prefix) + digest + "\n";
+  if (!start.stages_digest.empty()) text += std::string(stages_prefix) + start.stages_digest + "\n";
+  text += std::string(first_stage_prefix) + std::to_string(start.first_stage) + "\n";
+  if (start.keys_kept) text += std::string(keys_kept_line) + "\n";
+  return text;
 }
 
 RecordingOrigin recording_origin(std::string_view script) {
@@ -87,18 +84,33 @@ RecordingOrigin recording_origin(std::string_view script) {
                                                line.size() - version_prefix.size() - version_suffix.size()));
     } else if (line.rfind(digest_prefix, 0) == 0) {
       origin.digest = std::string(line.substr(digest_prefix.size()));
+    } else if (line.rfind(stages_prefix, 0) == 0) {
+      origin.stages_digest = std::string(line.substr(stages_prefix.size()));
+    } else if (line.rfind(first_stage_prefix, 0) == 0) {
+      const std::string_view number = line.substr(first_stage_prefix.size());
+      int stage = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), stage);
+      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= 32767) {
+        origin.first_stage = stage;
+      }
+    } else if (line == keys_kept_line) {
+      origin.keys_kept = true;
     }
   }
   return origin;
 }
 
-std::string replay_warning(const RecordingOrigin& origin, const std::string& version, const std::string& digest) {
+std::string replay_warning(const RecordingOrigin& origin, const std::string& version, const std::string& digest,
+                           const std::string& stages_digest) {
   std::string text;
   if (origin.version && *origin.version != version) {
     text += "kelpo: warning: recorded by kelpo " + *origin.version + ", replayed by kelpo " + version +
             "; it may play differently\n";
   }
-  if (origin.digest && *origin.digest != digest) {
+  if (origin.stages_digest && !stages_digest.empty() && *origin.stages_digest != stages_digest) {
+    text += "kelpo: warning: recorded with another stage file (" + *origin.stages_digest + ", this one is " +
+            stages_digest + "); it may play differently\n";
+  } else if (origin.digest && *origin.digest != digest) {
     text += "kelpo: warning: recorded with other data files; it may play differently\n";
   }
   return text;

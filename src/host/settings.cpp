@@ -137,6 +137,13 @@ std::string apply(Settings& settings, const Line& line) {
     settings.repeat_rate = *rate;
     return {};
   }
+  if (name == "keys_while_moving") {
+    if (value == "dropped" || value == "kept") {
+      settings.keys_kept = value == "kept";
+      return {};
+    }
+    return "keys_while_moving is dropped or kept, not '" + value + "'";
+  }
   if (name == "screenshots") {
     settings.screenshots = value;
     return {};
@@ -223,6 +230,10 @@ std::string default_settings_text() {
       "repeat_delay = " + std::to_string(d.repeat_delay_ms) + "\n"
       "# ... this many times a second (2 to 30; the PC's own is 10.9).\n"
       "repeat_rate = " + plain(d.repeat_rate) + "\n"
+      "\n"
+      "# Keys pressed while the hero is still moving: dropped, as on the PC (press the next key\n"
+      "# when he has arrived), or kept: the last one is kept and read when he has arrived.\n"
+      "keys_while_moving = dropped\n"
       "\n"
       "# Where F12 puts screenshots; empty for the pictures folder's kelpo/ (~ is your home).\n"
       "screenshots =\n";

@@ -35,6 +35,9 @@ struct Settings {
   int repeat_delay_ms = 500;               // the BIOS's own typematic delay and rate
   double repeat_rate = 10.9;
   std::filesystem::path screenshots;  // empty: the pictures folder's kelpo/
+  // keys_while_moving: dropped (the PC's way: keys typed during a move are
+  // flushed) or kept (the last of them is kept for the next read).
+  bool keys_kept = false;
 };
 
 inline constexpr int min_repeat_delay_ms = 250;

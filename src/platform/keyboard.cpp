@@ -48,6 +48,7 @@ void enter_key(Platform& pc, Key key) {
   ++pc.keyboard.presses;
   if (pc.keyboard.buffer.size() >= key_buffer_size) return;  // the BIOS beeps and drops it
   pc.keyboard.buffer.push_back(key);
+  pc.keyboard.last_key_answered_wait = pc.keyboard.waiting_for_key;
   record_line(pc, "key " + key_name(key));
 }
 
@@ -90,19 +91,19 @@ void idle_on_keyboard(Platform& pc) {
 // are a loop waiting for a key.
 constexpr int empty_reads_before_rest = 3;
 
-std::string take_key(Platform& pc, bool in_flush) {
+std::optional<Key> take_key(Platform& pc, bool in_flush) {
   begin_read(pc, false);
   Keyboard& kb = pc.keyboard;
   if (!kb.buffer.empty()) {
     const Key key = kb.buffer.front();
     kb.buffer.pop_front();
     pc.empty_reads = 0;
-    return key_string(key);
+    return key;
   }
   // A flush never waits, and what follows it starts afresh.
   if (in_flush) {
     pc.empty_reads = 0;
-    return {};
+    return std::nullopt;
   }
   const std::uint64_t tick = ticks_since_start(pc);
   if (tick != pc.empty_reads_tick) {
@@ -110,7 +111,7 @@ std::string take_key(Platform& pc, bool in_flush) {
     pc.empty_reads = 0;
   }
   if (++pc.empty_reads > empty_reads_before_rest) idle_on_keyboard(pc);
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -166,24 +167,37 @@ void type_key(Platform& pc, Key key) {
   enter_key(pc, key);
 }
 
-std::string read_key(Platform& pc) { return take_key(pc, false); }
+std::string read_key(Platform& pc) {
+  const auto key = take_key(pc, false);
+  return key ? key_string(*key) : std::string();
+}
 
 void flush_keys(Platform& pc) {
-  for (int i = 0; i < flush_key_reads; ++i) take_key(pc, true);
+  std::optional<Key> last;
+  for (int i = 0; i < flush_key_reads; ++i) {
+    if (auto key = take_key(pc, true)) last = key;
+  }
+  Keyboard& kb = pc.keyboard;
+  // Kept only when it was the last key in: a later one is still pending anyway.
+  if (kb.keep_last_flushed && last && kb.buffer.empty() && !kb.last_key_answered_wait) kb.buffer.push_front(*last);
 }
 
 void wait_key_press(Platform& pc) {
   const std::uint64_t before = pc.keyboard.presses;
+  pc.keyboard.waiting_for_key = true;
   begin_read(pc, true);
   while (pc.keyboard.presses == before) idle_on_keyboard(pc);
   pc.in_blocking_read = false;
+  pc.keyboard.waiting_for_key = false;
 }
 
 void wait_key_char(Platform& pc) {
+  pc.keyboard.waiting_for_key = true;
   begin_read(pc, true);
   while (pc.keyboard.buffer.empty()) idle_on_keyboard(pc);
   pc.keyboard.buffer.pop_front();
   pc.in_blocking_read = false;
+  pc.keyboard.waiting_for_key = false;
 }
 
 }  // namespace kelpo

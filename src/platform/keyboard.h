@@ -53,6 +53,11 @@ struct Keyboard {
   std::int64_t delay_ns = repeat_delay_ns;
   std::int64_t period_ns = repeat_period_ns;
   std::deque<Key> held;
+  // A player's choice: a flush keeps the last key typed while the program was
+  // busy (not one that answered a wait for a key) for the next read.
+  bool keep_last_flushed = false;
+  bool waiting_for_key = false;         // inside wait_key_press / wait_key_char
+  bool last_key_answered_wait = false;  // the key that entered last came during such a wait
 };
 
 }  // namespace kelpo

@@ -81,8 +81,6 @@ struct Platform {
   int empty_reads = 0;               // empty reads in a row within empty_reads_tick, for the rest rule
   std::uint64_t empty_reads_tick = 0;
 
-  int stage_playing = 0;  // the stage on screen (0: none), as the trace tells it: the window's title
-
   std::ostream* trace_out = nullptr;   // trace sink, when asked for
   std::ostream* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
   std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order

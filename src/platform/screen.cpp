@@ -239,12 +239,6 @@ void end_program(Platform& /*pc*/) {
 }
 
 void trace(Platform& pc, std::string_view event) {
-  // The game's events also tell the window what to put in its title.
-  if (event.rfind("stage n=", 0) == 0) {
-    pc.stage_playing = static_cast<int>(basic_val(event.substr(8)));
-  } else if (event == "menu" || event == "victory" || event.rfind("game-over", 0) == 0) {
-    pc.stage_playing = 0;
-  }
   if (pc.trace_out == nullptr) return;
   *pc.trace_out << ticks_since_start(pc) << ' ' << event << '\n';
   if (!pc.trace_out->flush()) {

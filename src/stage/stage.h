@@ -33,7 +33,11 @@ struct Stage {
   std::int16_t start_x = 0;
   std::int16_t start_y = 0;
   std::string stage_line;  // the line last read from the stage file, kept across games
+  std::string name;        // the stage's name: the rest of its "[ STG" line
 };
+
+// The name a "[ STG" line gives its stage: what follows the number and its "]".
+std::string stage_name(std::string_view stage_line);
 
 // The keys that begin the stage file's lines, case counting.
 inline constexpr std::string_view header_key = "NSTG";

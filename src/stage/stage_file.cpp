@@ -59,6 +59,20 @@ bool begins_with_key(std::string_view line, std::string_view key) {
   return line.size() >= key.size() && line.substr(0, key.size()) == key;
 }
 
+std::string stage_name(std::string_view stage_line) {
+  std::string_view rest = begins_with_key(stage_line, stage_key) ? stage_line.substr(stage_key.size()) : stage_line;
+  if (const auto close = rest.find(']'); close != std::string_view::npos) {
+    rest = rest.substr(close + 1);
+  } else {
+    const auto after_number = rest.find_first_not_of(" 0123456789");
+    rest = after_number == std::string_view::npos ? std::string_view() : rest.substr(after_number);
+  }
+  const auto first = rest.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = rest.find_last_not_of(" \t\r\n");
+  return std::string(rest.substr(first, last - first + 1));
+}
+
 std::int16_t text_value(std::string_view text) {
   const double value = rounded_value(text);
   if (!fits_16_bits(value)) throw GameError(ErrorCode::Overflow, "");
@@ -78,6 +92,7 @@ bool read_stage(Platform& pc, Stage& stage, std::int16_t& x, std::int16_t& y) {
     if (end_of_file(pc, stage_file_number)) return false;
   }
 
+  stage.name = stage_name(stage.stage_line);
   search_start_line(pc, stage, start_x_key);
   stage.start_x = start_value(pc, stage.stage_line);
   search_start_line(pc, stage, start_y_key);

@@ -310,14 +310,85 @@ SDL_Window* the_window() {
   return nullptr;
 }
 
-TEST_F(WindowBackendTest, TheTitleSaysWhichStageIsPlayed) {
+TEST(WindowTitle, SaysTheStagePlayedWithItsNameInPlainAscii) {
+  const struct {
+    bool replaying;
+    NowPlaying now;
+    const char* title;
+  } cases[] = {
+      {false, {Scene::Intro, 0, ""}, "kelpo"},
+      {false, {Scene::Menu, 0, ""}, "kelpo"},
+      {false, {Scene::Stage, 3, "Le mur de briques"}, "kelpo - stage 3, Le mur de briques"},
+      {false, {Scene::Defeat, 3, "Le mur de briques"}, "kelpo - stage 3, Le mur de briques"},
+      {false, {Scene::Stage, 12, ""}, "kelpo - stage 12"},
+      {false, {Scene::Stage, 2, "Vo\x96te \x82troite\x01"}, "kelpo - stage 2, Voute etroite?"},
+      {false, {Scene::Victory, 0, ""}, "kelpo"},
+      {true, {Scene::Stage, 3, "Le mur"}, "kelpo - replay, stage 3, Le mur"},
+      {true, {Scene::Menu, 0, ""}, "kelpo - replay"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_title(c.replaying, c.now), c.title) << c.title;
+}
+
+// A window told what the game shows, as the program tells it.
+class PlayedWindow : public WindowBackendTest {
+ protected:
+  WindowOptions window_options() override {
+    play.stage_names = {"Premiers pas", "Les marches", "Le mur de briques", "Le pont de bois"};
+    play.furthest = 3;
+    play.can_pick = true;
+    WindowOptions options;
+    options.play = &play;
+    return options;
+  }
+  void tell(NowPlaying now) {
+    play.now = std::move(now);
+    ++play.told;
+  }
+  void press_f2() { deliver({key_event(SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2), key_event(SDL_KEYUP, SDLK_F2, SDL_SCANCODE_F2)}); }
+  WindowPlay play;
+};
+
+TEST_F(PlayedWindow, TheTitleFollowsWhatTheGameSays) {
   ASSERT_NE(the_window(), nullptr);
-  trace(*pc, "stage n=3 x=0 y=160");
+  tell({Scene::Stage, 3, "Le mur de briques"});
   deliver({});
-  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - stage 3");
-  trace(*pc, "game-over reason=esc");
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - stage 3, Le mur de briques");
+  tell({Scene::None, 0, ""});
   deliver({});
   EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo");
+}
+
+TEST_F(PlayedWindow, F2InTheMenuStepsFromTheFurthestStageBackToTheFirst) {
+  tell({Scene::Menu, 0, ""});
+  deliver({});
+  EXPECT_EQ(start_pick_note(play), "F2: start at stage 1, Premiers pas");
+  std::vector<int> picks;
+  std::vector<std::string> notes;
+  for (int i = 0; i < 4; ++i) {
+    press_f2();
+    picks.push_back(play.picked);
+    notes.push_back(start_pick_note(play));
+  }
+  EXPECT_EQ(picks, (std::vector<int>{3, 2, 1, 3}));
+  EXPECT_EQ(notes.front(), "F2: start at stage 3, Le mur de briques");
+  EXPECT_TRUE(pending_keys().empty()) << "F2 is the window's, never the game's";
+  play.stage_names[2] = std::string(100, 'x');
+  EXPECT_EQ(start_pick_note(play), "F2: start at stage 3, " + std::string(45, 'x') + "...") << "a long name is cut, not the start";
+}
+
+TEST_F(PlayedWindow, F2IsNotTheWindowsOutsideTheMenuOrWithNothingToPick) {
+  tell({Scene::Stage, 1, "Premiers pas"});
+  press_f2();
+  EXPECT_EQ(play.picked, 0) << "in a stage";
+  tell({Scene::Menu, 0, ""});
+  play.furthest = 1;
+  press_f2();
+  EXPECT_EQ(play.picked, 0) << "only stage 1 reached";
+  EXPECT_EQ(start_pick_note(play), "");
+  play.furthest = 3;
+  play.can_pick = false;
+  press_f2();
+  EXPECT_EQ(play.picked, 0) << "while recording or replaying";
 }
 
 class PlayersKeys : public WindowBackendTest {

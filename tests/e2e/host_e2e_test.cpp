@@ -155,11 +155,71 @@ TEST(Replay, OtherDataWarnsAndGoesOn) {
   EXPECT_NE(shown.err.find("other data files"), std::string::npos) << shown.err;
 }
 
+TEST(Replay, StartsWhereTheRecordingStartedAndSaysSoWhenTheStageFileDiffers) {
+  Scratch scratch;
+  const fs::path recording = scratch.path / "recording.txt";
+  const Outcome played = run_kelpo(scratch, "20 key enter\n60 key enter\n160 key right\n180 quit\n",
+                                   {"--stage", "2", "--record", recording.string()});
+  ASSERT_EQ(played.status, 0) << played.err;
+  ASSERT_TRUE(played.has("stage n=2 x=0 y=160")) << played.trace;
+  const std::string header = read_text(recording);
+  EXPECT_NE(header.find("\n# --stage 2\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("\n# stages "), std::string::npos) << header;
+
+  const fs::path trace = scratch.path / "window-trace.txt";
+  const std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_STATE_HOME=" + shell_quoted(scratch.path.string());
+  const Outcome shown = run_kelpo_raw(scratch,
+                                      {"--data", run_dir().string(), "--config", (scratch.path / "kelpo.cfg").string(),
+                                       "--replay", recording.string(), "--trace", trace.string()},
+                                      env);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  Outcome in_window;
+  in_window.trace = read_text(trace);
+  EXPECT_EQ(in_window.events(), played.events()) << "no --stage given: the recording's";
+
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", read_text(data / "ind" / "kelpo.stg") + "\r\n");
+  const fs::path header_only = scratch.path / "header.txt";
+  write_text(header_only, header.substr(0, header.find("\n@") + 1) + "@1 quit\n");
+  const Outcome elsewhere = run_kelpo_raw(scratch,
+                                          {"--data", data.string(), "--config", (scratch.path / "kelpo.cfg").string(),
+                                           "--replay", header_only.string()},
+                                          env);
+  EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+  EXPECT_EQ(lines(elsewhere.err), 1U) << elsewhere.err;
+  EXPECT_NE(elsewhere.err.find("another stage file"), std::string::npos) << elsewhere.err;
+}
+
+// Right, and Right again while he walks: dropped as on the PC, or kept.
+TEST(KeysWhileMoving, KeptMakesTheKeyTypedDuringAWalkTheNextOne) {
+  Scratch scratch;
+  const std::string script = "20 key enter\n60 key enter\n160 key right\n160.5 key right\n200 quit\n";
+  const auto walked = [](const Outcome& run) {
+    int walks = 0;
+    for (const std::string& event : run.events()) walks += event.rfind("hero x=", 0) == 0 ? 1 : 0;
+    return walks;
+  };
+  write_text(scratch.path / "dropped.cfg", "keys_while_moving = dropped\n");
+  write_text(scratch.path / "kept.cfg", "keys_while_moving = kept\n");
+  const Outcome plain = run_kelpo(scratch, script);
+  const Outcome dropped = run_kelpo(scratch, script, {"--config", (scratch.path / "dropped.cfg").string()});
+  const fs::path recording = scratch.path / "kept.txt";
+  const Outcome kept =
+      run_kelpo(scratch, script, {"--config", (scratch.path / "kept.cfg").string(), "--record", recording.string()});
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(dropped.trace, plain.trace) << "dropped is the default";
+  EXPECT_EQ(walked(plain), 2) << plain.trace;  // the first pass, then one walk
+  EXPECT_EQ(walked(kept), 3) << kept.trace;
+  EXPECT_NE(read_text(recording).find("\n# keys_while_moving = kept\n"), std::string::npos);
+}
+
 TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   Scratch scratch;
   write_text(scratch.path / "quit.txt", "@1 quit\n");
   const std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
-                          shell_quoted((scratch.path / "config").string());
+                          shell_quoted((scratch.path / "config").string()) +
+                          " XDG_STATE_HOME=" + shell_quoted((scratch.path / "state").string());
   const std::vector<std::string> args{"--data", run_dir().string(), "--replay", (scratch.path / "quit.txt").string()};
   const Outcome first = run_kelpo_raw(scratch, args, env);
   ASSERT_EQ(first.status, 0) << first.err;

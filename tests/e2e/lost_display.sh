@@ -32,7 +32,7 @@ done
 [ -s "$work/display" ] || fail "no X server: $(cat "$work/xvfb.txt")"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
-export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
+export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!

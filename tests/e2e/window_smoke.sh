@@ -28,7 +28,7 @@ trap cleanup EXIT
 
 export SDL_AUDIODRIVER=dummy
 # A player's settings and screenshots stay out of the test, and the test's out of theirs.
-export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures"
+export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
 export SDL_VIDEODRIVER=x11
 # The sanitizer build checks for leaks here too; the system libraries' own
 # (D-Bus keeps memory until exit) are suppressed by name, nothing else.

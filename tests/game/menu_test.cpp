@@ -151,3 +151,44 @@ TEST(Menu, IsRebuiltFromItsFirstStepAfterThePictureScreen) {
 
 }  // namespace
 }  // namespace kelpo::testing
+
+namespace kelpo::testing {
+namespace {
+
+std::string named(std::string stage, const std::string& name) {
+  const auto end = stage.find(']');
+  return stage.insert(end + 1, " " + name);
+}
+
+// Jouer, then ten seconds of nothing: the bot gives up.
+std::string played_from_menu(GameRig& rig) {
+  rig.as_after_start_up();
+  const std::array<const char*, 10> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
+  rig.data.stages(stage_file({named(stage_text(1, 0, 140, rows), "Un"), named(stage_text(2, 20, 140, rows), "Deux"),
+                              named(stage_text(3, 40, 140, rows), "Le trois")}));
+  type_at_menu_reads(rig, "A");
+  EXPECT_TRUE(rig.ends_in([&] { run_menu(rig.game); }));
+  return rig.bot.trace_text();
+}
+
+TEST(Menu, AStagePickedOutsideTheGameStartsItExactlyAsStageNDoes) {
+  GameRig by_option;
+  by_option.game.first_stage = 3;
+  const std::string expected = played_from_menu(by_option);
+
+  GameRig by_pick;
+  std::vector<NowPlaying> told;
+  by_pick.game.host.now_playing = [&](const NowPlaying& now) { told.push_back(now); };
+  by_pick.game.host.picked_stage = [] { return 3; };
+  EXPECT_EQ(played_from_menu(by_pick), expected);
+  EXPECT_NE(expected.find("stage n=3 x=40 y=140"), std::string::npos) << expected;
+  EXPECT_EQ(told, (std::vector<NowPlaying>{{Scene::Menu, 0, ""}, {Scene::None, 0, ""}, {Scene::Stage, 3, "Le trois"}}));
+
+  GameRig unpicked;
+  unpicked.game.host.picked_stage = [] { return 0; };
+  unpicked.game.first_stage = 3;
+  EXPECT_EQ(played_from_menu(unpicked), expected) << "no pick: --stage as ever";
+}
+
+}  // namespace
+}  // namespace kelpo::testing

@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"repeat_rate_negative", "repeat_rate = -5", false, unchanged},
         LineCase{"screenshots", "screenshots = ~/shots", true,
                  [](const Settings& s) { return s.screenshots == "~/shots"; }},
+        LineCase{"keys_kept", "keys_while_moving = kept", true, [](const Settings& s) { return s.keys_kept; }},
+        LineCase{"keys_dropped", "keys_while_moving = dropped", true, [](const Settings& s) { return !s.keys_kept; }},
+        LineCase{"keys_bad", "keys_while_moving = sometimes", false, unchanged},
         LineCase{"unknown_setting", "volume = 11", false, unchanged},
         LineCase{"no_equals", "fullscreen", false, unchanged},
         LineCase{"no_name", "= yes", false, unchanged}),
@@ -97,6 +100,7 @@ TEST(Settings, TheDefaultsLeaveTheGameAsItIs) {
     EXPECT_EQ(mapped_key(s.keys, host, Key{'?', 0}), pc) << host;
   }
   EXPECT_EQ(mapped_key(s.keys, "q", Key{'q', 0}), (Key{'q', 0})) << "other keys type what they show";
+  EXPECT_FALSE(s.keys_kept) << "keys typed during a move are dropped, as on the PC";
 }
 
 TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) {
@@ -105,7 +109,7 @@ TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) 
   EXPECT_TRUE(read.problems.empty());
   EXPECT_EQ(read.settings.keys, default_settings().keys);
   for (const char* name : {"fullscreen", "scale", "window_size", "scaling", "key up", "pad dpup", "repeat_delay",
-                           "repeat_rate", "screenshots"}) {
+                           "repeat_rate", "keys_while_moving", "screenshots"}) {
     const auto at = text.find("\n" + std::string(name) + " =");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_EQ(text[text.rfind('\n', at - 1) + 1], '#') << name << " has no comment above it";
@@ -169,6 +173,21 @@ TEST(Recording, TheHeaderTellsVersionAndDataAndAReplayElsewhereWarns) {
   EXPECT_NE(replay_warning(origin, "1.3", "00ff").find("kelpo 1.2"), std::string::npos);
   EXPECT_NE(replay_warning(origin, "1.2", "abcd").find("other data"), std::string::npos);
   EXPECT_EQ(replay_warning(recording_origin("@1 key enter\n"), "9", "9"), "") << "an old recording says nothing";
+}
+
+TEST(Recording, TheHeaderTellsHowTheRunStartedAndReadsBack) {
+  for (const RecordingStart& start : {RecordingStart{1, "0123456789abcdef", false}, RecordingStart{13, "feed", true}}) {
+    const RecordingOrigin origin = recording_origin(recording_header("1.2", "00ff", start) + "@1 key enter\n");
+    EXPECT_EQ(origin.first_stage, start.first_stage);
+    EXPECT_EQ(origin.stages_digest, start.stages_digest);
+    EXPECT_EQ(origin.keys_kept, start.keys_kept);
+  }
+  const RecordingOrigin origin = recording_origin(recording_header("1.2", "00ff", {2, "feed", false}));
+  EXPECT_EQ(replay_warning(origin, "1.2", "00ff", "feed"), "");
+  const std::string other = replay_warning(origin, "1.2", "abcd", "beef");
+  EXPECT_EQ(other, "kelpo: warning: recorded with another stage file (feed, this one is beef); it may play differently\n")
+      << "one line, though the data's digest differs too";
+  EXPECT_EQ(recording_origin("# --stage 0\n# --stage x\n").first_stage, std::nullopt) << "no such stage";
 }
 
 TEST(Recording, TheDigestFollowsTheDataFilesOnly) {

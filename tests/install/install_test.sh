@@ -17,7 +17,8 @@ fail() {
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
 prefix=$work/prefix
 for file in bin/kelpo bin/kelpo-img share/kelpo/ind/kelpo.stg share/kelpo/palettes/kelpo.pal \
-            share/kelpo/tiles/olim.bsv share/applications/kelpo.desktop share/man/man6/kelpo.6 \
+            share/kelpo/tiles/olim.bsv share/applications/kelpo.desktop share/metainfo/org.example.kelpo.metainfo.xml \
+            share/man/man6/kelpo.6 share/man/man6/kelpo-stage.6 share/man/man1/kelpo-img.1 \
             share/icons/hicolor/16x16/apps/kelpo.png share/icons/hicolor/256x256/apps/kelpo.png; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done

@@ -249,3 +249,53 @@ INSTANTIATE_TEST_SUITE_P(All, BadScript,
 
 }  // namespace
 }  // namespace kelpo
+
+namespace kelpo {
+namespace {
+
+// keys_while_moving: a move's keys arrive while it waits for the clock, and
+// its flush drops them (the PC's way) or keeps the last for the next read.
+struct KeptCase {
+  const char* name;
+  bool kept;
+  std::vector<char> typed_during_move;  // one a tick, while the move waits
+  bool ended_by_a_wait = false;         // the last key answered wait_key_press, as at the victory's end
+  std::vector<std::string> read_after;  // what the reads after the flush find
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+class KeysWhileMoving : public ::testing::TestWithParam<KeptCase> {};
+
+TEST_P(KeysWhileMoving, TheFlushDropsThemOrKeepsTheLastForTheNextRead) {
+  const KeptCase& c = GetParam();
+  std::vector<ScriptEvent> script;
+  double tick = 0.5;
+  for (const char typed : c.typed_during_move) script.push_back(at_tick(tick++, Kind::Key, Key{static_cast<std::uint8_t>(typed), 0}));
+  if (c.ended_by_a_wait) script.push_back(at_tick(tick + 5, Kind::Key, Key{'w', 0}));
+  testing::HeadlessPc h(script);
+  h.pc.keyboard.keep_last_flushed = c.kept;
+  wait_ticks(h.pc, static_cast<float>(c.typed_during_move.size()) + 1.0F);
+  if (c.ended_by_a_wait) wait_key_press(h.pc);
+  flush_keys(h.pc);
+  std::vector<std::string> read;
+  for (std::size_t i = 0; i < c.read_after.size() + 1; ++i) read.push_back(read_key(h.pc));
+  std::vector<std::string> expected = c.read_after;
+  expected.push_back("");
+  EXPECT_EQ(read, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, KeysWhileMoving,
+    ::testing::Values(KeptCase{"dropped", false, {'a', 'b'}, false, {}},
+                      KeptCase{"kept_the_last", true, {'a', 'b'}, false, {"b"}},
+                      KeptCase{"kept_nothing_typed", true, {}, false, {}},
+                      KeptCase{"dropped_sixteen_leaves_the_fifteenth", false,
+                               {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'}, false, {"o"}},
+                      KeptCase{"kept_sixteen_leaves_the_fifteenth_only", true,
+                               {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'}, false, {"o"}},
+                      KeptCase{"kept_but_not_the_key_that_ended_a_wait", true, {'a'}, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelpo

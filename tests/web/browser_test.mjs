@@ -153,6 +153,33 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
+  test('beside the canvas: the stage played, and the stages reached to start from', async () => {
+    const stages = readFileSync(join(runDir, 'ind/kelpo.stg'));
+    let hash = 14695981039346656037n;
+    for (const byte of stages) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 1099511628211n);
+    const digest = hash.toString(16).padStart(16, '0');
+    const names = [...stages.toString('latin1').matchAll(/^\[ STG\s*\d+\]\s*(.*?)\s*$/gm)].map(m => m[1]);
+    const context = await browser.newContext();
+    await context.addInitScript(key => localStorage.setItem(key, '3'), `kelpo-progress-${digest}`);
+    const page = await context.newPage();
+    const trace = traceOf(page);
+    await page.goto(url);
+    await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
+    await page.focus('#screen');
+    await page.keyboard.press('Enter');
+    await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+    assert.deepEqual(await page.$$eval('#start-stage option', options => options.map(o => o.textContent)),
+                     [1, 2, 3].map(n => `Stage ${n}, ${names[n - 1]}`));
+    await page.selectOption('#start-stage', '3');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys go back to the game');
+    await page.keyboard.press('Enter');
+    await nextLine(trace, 0, /^\d+ stage n=3 /, 'stage 3, as --stage 3 starts it');
+    await until(async () => (await page.textContent('#playing')) === `Stage 3: ${names[2]}`, 'the stage beside the canvas');
+    assert.equal(await page.title(), `Tromblevix Super kelpo - stage 3, ${names[2]}`);
+    assert.equal(await page.evaluate(key => localStorage.getItem(key), `kelpo-progress-${digest}`), '3');
+    await context.close();
+  });
+
   test('an error shows on the canvas and on the page', async () => {
     // The stage file made all end-of-text marks, in a copy of the data and in the page's package.
     const data = mkdtempSync(join(tmpdir(), 'kelpo-web-data-'));

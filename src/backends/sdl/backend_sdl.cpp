@@ -27,6 +27,7 @@
 #include "backends/sdl/replay.h"
 #include "backends/sdl/window_picture.h"
 #include "host/display.h"
+#include "host/progress.h"
 #include "host/screenshot.h"
 #include "platform/errors.h"
 #include "platform/platform.h"
@@ -45,6 +46,14 @@ constexpr int default_refresh_hz = 60;
 // How often the host's event queue is read. Asking the X server costs a few
 // system calls; a key seen 10 ms late is still seen within the same BIOS tick.
 constexpr std::int64_t poll_period_ns = 10 * ns_per_ms;
+// A player who has not pressed Enter by then may not know it is awaited.
+constexpr std::int64_t enter_note_after_ns = 5 * ns_per_second;
+
+// The stages F2 steps through: those reached that the stage file still has.
+int pickable_furthest(const WindowPlay& play) {
+  if (play.stage_names.empty()) return play.furthest;
+  return std::min<int>(play.furthest, static_cast<int>(play.stage_names.size()));
+}
 
 [[noreturn]] void fail(std::string_view what) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
@@ -184,7 +193,9 @@ class WindowBackend final : public Backend {
   void read_refresh_rate();
   void toggle_fullscreen();
   void save_screenshot(const Platform& pc);
-  void show_title(const Platform& pc);
+  void show_title();
+  void follow_play();
+  bool pick_start();
   bool fullscreen() const;
 
   WindowOptions options_;
@@ -201,6 +212,10 @@ class WindowBackend final : public Backend {
   std::map<SDL_JoystickID, ControllerPtr> controllers_;
   ReplayFeed replay_;
   WindowNote note_;
+  WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
+  std::string hint_text_;
+  std::uint64_t told_ = 0;          // the game's last word seen
+  std::int64_t told_at_ns_ = 0;     // and when it was seen
   std::string title_;
   int opened_width_ = 0;  // the windowed size it opened at and has now
   int opened_height_ = 0;
@@ -266,14 +281,48 @@ void WindowBackend::keyboard_read(Platform& pc, std::uint64_t n) {
   replay_.keyboard_read(pc, n);
 }
 
-void WindowBackend::show_title(const Platform& pc) {
-  // Plain ASCII: X11 keeps a title in the locale's character set, which kelpo leaves at "C".
-  std::string title = "kelpo";
-  if (replay_.playing()) title += " - replay";
-  if (pc.stage_playing > 0) title += (replay_.playing() ? ", stage " : " - stage ") + std::to_string(pc.stage_playing);
+void WindowBackend::show_title() {
+  const std::string title = window_title(replay_.playing(), options_.play != nullptr ? options_.play->now : NowPlaying{});
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_.get(), title.c_str());
+}
+
+// The notes that say what the game waits for: F2's pick in the menu, and
+// Enter on a screen that has waited for it a while.
+void WindowBackend::follow_play() {
+  if (options_.play == nullptr) return;
+  const WindowPlay& play = *options_.play;
+  const std::int64_t now = now_ns();
+  if (play.told != told_) {
+    told_ = play.told;
+    told_at_ns_ = now;
+  }
+  std::string hint;
+  if (play.now.scene == Scene::Menu) {
+    hint = start_pick_note(play);
+  } else if ((play.now.scene == Scene::Intro || play.now.scene == Scene::Defeat) && !replay_.playing() &&
+             now - told_at_ns_ >= enter_note_after_ns) {
+    hint = "Enter";
+  }
+  if (hint == hint_text_) return;
+  hint_text_ = hint;
+  if (hint.empty()) {
+    hint_.hide();
+  } else {
+    hint_.show(hint, now, WindowNote::until_hidden);
+  }
+  must_present_ = true;
+}
+
+// F2 in the menu: the next game starts at another stage reached.
+bool WindowBackend::pick_start() {
+  if (options_.play == nullptr) return false;
+  WindowPlay& play = *options_.play;
+  if (play.now.scene != Scene::Menu || start_pick_note(play).empty()) return false;
+  play.picked = next_start_stage(play.picked != 0 ? play.picked : play.first_stage, pickable_furthest(play));
+  follow_play();
+  return true;
 }
 
 std::int64_t WindowBackend::now_ns() {
@@ -286,8 +335,9 @@ void WindowBackend::pump(Platform& pc) {
     next_poll_ns_ = now + poll_period_ns;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) handle(pc, event);
-    show_title(pc);
+    show_title();
   }
+  follow_play();
   if (replay_.playing()) replay_.due(pc, now);
   if (note_.ran_out(now)) must_present_ = true;
   present_if_due(pc);
@@ -420,6 +470,7 @@ bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) 
     save_screenshot(pc);
     return false;
   }
+  if (sym == SDLK_F2 && pick_start()) return false;
   if (replay_.playing()) {
     // Watching a replay: Esc stops it, every other key is the replay's.
     if (sym == SDLK_ESCAPE) throw ProgramEnd{0};
@@ -458,7 +509,7 @@ void WindowBackend::present_if_due(Platform& pc) {
   if (!present_pending(pc)) return;
   // At most one present per host frame.
   next_present_ns_ = now + present_period_ns_;
-  picture_.present(window_.get(), pc, options_.scaling, note_, now, must_present_);
+  picture_.present(window_.get(), pc, options_.scaling, note_, hint_, now, must_present_);
   must_present_ = false;
   if (!gamepads_started_) {
     // Pads already plugged in arrive as device-added events.
@@ -496,6 +547,29 @@ void WindowBackend::save_screenshot(const Platform& pc) {
 }
 
 }  // namespace
+
+std::string window_title(bool replaying, const NowPlaying& now) {
+  std::string title = "kelpo";
+  if (replaying) title += " - replay";
+  if ((now.scene == Scene::Stage || now.scene == Scene::Defeat) && now.stage > 0) {
+    title += (replaying ? ", stage " : " - stage ") + std::to_string(now.stage);
+    // Plain ASCII: X11 keeps a title in the locale's character set, which kelpo leaves at "C".
+    if (!now.name.empty()) title += ", " + ascii_text(now.name);
+  }
+  return title;
+}
+
+std::string start_pick_note(const WindowPlay& play) {
+  if (!play.can_pick) return {};
+  if (pickable_furthest(play) <= 1) return {};
+  const int stage = play.picked != 0 ? play.picked : play.first_stage;
+  const bool named = stage >= 1 && static_cast<std::size_t>(stage) <= play.stage_names.size();
+  std::string name = named ? play.stage_names[static_cast<std::size_t>(stage - 1)] : std::string();
+  // The note keeps a long text's end; here the start says what F2 does.
+  constexpr std::size_t longest_name = 48;
+  if (name.size() > longest_name) name = name.substr(0, longest_name - 3) + "...";
+  return start_note(stage, name);
+}
 
 // The module's one entry, found by name when the program loads it.
 extern "C" __attribute__((visibility("default"))) void kelpo_make_window_backend(const WindowOptions& options,

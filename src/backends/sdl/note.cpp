@@ -17,10 +17,10 @@ constexpr int max_characters = 76;  // half-size letters across the 320 of the p
 
 }  // namespace
 
-void WindowNote::show(std::string text, std::int64_t now_ns) {
+void WindowNote::show(std::string text, std::int64_t now_ns, std::int64_t for_ns) {
   if (text.size() > max_characters) text = "..." + text.substr(text.size() - (max_characters - 3));
   text_ = std::move(text);
-  until_ns_ = now_ns + shown_ns;
+  until_ns_ = now_ns + std::min(for_ns, until_hidden);
   ink_.clear();
 }
 
@@ -47,11 +47,12 @@ void WindowNote::draw(std::uint32_t* picture, std::ptrdiff_t pitch, int width, i
       }
     }
   }
-  // Half-size letters at the bottom left of the 320x240 picture, clear of
-  // the title bars; nearest pixels.
-  const int left = 2 * width / 320;
+  // Half-size letters at the bottom of the 320x240 picture, clear of the
+  // title bars; nearest pixels.
+  const int margin_side = 2 * width / 320;
   const int margin_below = 2 * height / 240;
-  const int across = std::min(width - left, width_ * width / 640);
+  const int across = std::min(width - margin_side, width_ * width / 640);
+  const int left = corner_ == Corner::BottomLeft ? margin_side : std::max(0, width - margin_side - across);
   const int down = std::min(height - margin_below, height_ * height / 480);
   const int top = height - margin_below - down;
   for (int y = 0; y < down; ++y) {

@@ -11,11 +11,13 @@ namespace kelpo {
 
 class WindowNote {
  public:
-  WindowNote() = default;
+  enum class Corner { BottomLeft, BottomRight };
+  explicit WindowNote(Corner corner = Corner::BottomLeft) : corner_(corner) {}
   WindowNote(const WindowNote&) = delete;
   WindowNote& operator=(const WindowNote&) = delete;
 
-  void show(std::string text, std::int64_t now_ns);
+  void show(std::string text, std::int64_t now_ns, std::int64_t for_ns = shown_ns);
+  void hide() { until_ns_ = 0; }
   bool visible(std::int64_t now_ns) const { return !text_.empty() && now_ns < until_ns_; }
   // Once, when a note has just run out: the window must be drawn again without it.
   bool ran_out(std::int64_t now_ns);
@@ -24,8 +26,10 @@ class WindowNote {
   void draw(std::uint32_t* picture, std::ptrdiff_t pitch, int width, int height, std::int64_t now_ns);
 
   static constexpr std::int64_t shown_ns = 2'000'000'000;
+  static constexpr std::int64_t until_hidden = INT64_MAX / 2;
 
  private:
+  Corner corner_;
   std::string text_;
   std::int64_t until_ns_ = 0;
   std::vector<std::uint8_t> ink_;  // the lettering, one byte a pixel, 1 for ink

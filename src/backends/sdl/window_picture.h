@@ -36,10 +36,10 @@ class WindowPicture {
  public:
   // Whether the screen shows anything the window does not.
   bool differs(const Platform& pc);
-  // Draws and presents the screen; whole: the borders and everything, after
-  // the window was resized or exposed.
-  void present(SDL_Window* window, const Platform& pc, ScalingMode scaling, WindowNote& note, std::int64_t now_ns,
-               bool whole);
+  // Draws and presents the screen with the notes over it; whole: the borders
+  // and everything, after the window was resized or exposed.
+  void present(SDL_Window* window, const Platform& pc, ScalingMode scaling, WindowNote& note, WindowNote& hint,
+               std::int64_t now_ns, bool whole);
 
  private:
   TextPixels text_;

@@ -11,6 +11,8 @@
 
 #include "backends/web/backend_web.h"
 #include "game/game.h"
+#include "host/digest.h"
+#include "host/progress.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,6 +36,15 @@ EM_JS(char*, page_script_text, (), {
 EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(text)); });
 EM_JS(void, page_ended, (int status), { Module.kelpoEnded(status); });
 
+// What the game shows, and the stage picked in the page's list (see progress.js).
+EM_JS(void, page_stages, (const char* digest, const char* names), {
+  if (Module.kelpoStages) Module.kelpoStages(UTF8ToString(digest), UTF8ToString(names));
+});
+EM_JS(void, page_playing, (int scene, int stage, const char* name), {
+  if (Module.kelpoPlaying) Module.kelpoPlaying(scene, stage, UTF8ToString(name));
+});
+EM_JS(int, page_picked_stage, (), { return Module.kelpoPickedStage ? Module.kelpoPickedStage() : 0; });
+
 std::optional<std::string> page_script() {
   char* text = page_script_text();
   if (text == nullptr) return std::nullopt;
@@ -42,12 +53,32 @@ std::optional<std::string> page_script() {
   return script;
 }
 
-int play(WebBackend& backend) {
+// The page shows the stage played beside the canvas, keeps the furthest
+// reached and offers the stages reached as a list; a script plays alone.
+GameHost page_host(bool scripted) {
+  FileTable files;
+  files.root = data_root;
+  const std::vector<std::string> names = read_stage_names(files);
+  std::string lines;
+  for (const std::string& name : names) lines += utf8_text(name) + "\n";
+  const std::string path = std::string(data_root) + "/ind/kelpo.stg";
+  const std::string digest = scripted ? std::string() : file_digest(path).value_or("");
+  page_stages(digest.c_str(), lines.c_str());
+  GameHost host;
+  host.now_playing = [](const NowPlaying& now) {
+    page_playing(static_cast<int>(now.scene), now.stage, utf8_text(now.name).c_str());
+  };
+  if (!scripted) host.picked_stage = [] { return page_picked_stage(); };
+  return host;
+}
+
+int play(WebBackend& backend, bool scripted) {
   auto pc = std::make_unique<Platform>(backend);
   pc->files.root = data_root;
   pc->start_tick = tick_of_day_now();
   pc->trace_out = &std::cout;  // one console line each
   auto game = std::make_unique<Game>(*pc);
+  game->host = page_host(scripted);
   int status = 0;
   try {
     try {
@@ -88,8 +119,9 @@ int main() {
   }
   int status = 0;
   {
+    const bool scripted = options.script.has_value();
     WebBackend backend(std::move(options));
-    status = play(backend);
+    status = play(backend, scripted);
   }
   page_ended(status);
   return status;

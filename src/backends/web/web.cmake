@@ -23,6 +23,8 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_executable(kelpo
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
+  ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
 )
 target_link_libraries(kelpo PRIVATE kelpo_game kelpo_script kelpo_platform)
 set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
@@ -49,7 +51,7 @@ target_link_options(kelpo PRIVATE
 )
 
 # The page and its script, beside the module.
-set(page_files index.html page.js)
+set(page_files index.html page.js progress.js)
 foreach(name IN LISTS page_files)
   configure_file(${web_dir}/page/${name} ${KELPO_SITE_DIR}/${name} COPYONLY)
 endforeach()

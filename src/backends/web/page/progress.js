@@ -1,0 +1,91 @@
+// Beside the canvas: the stage played and its name, and the list of the
+// stages reached, from which the next game starts. The furthest stage is kept
+// in the browser's local storage for each stage file (by its digest).
+'use strict';
+
+(() => {
+  const scenes = ['', 'intro', 'menu', 'stage', 'defeat', 'victory', 'picture'];
+  const bar = document.getElementById('bar') || document.body;
+
+  // Made here when the page has no place for them yet.
+  function element(id, make) {
+    let found = document.getElementById(id);
+    if (!found) {
+      found = make();
+      found.id = id;
+      bar.appendChild(found);
+    }
+    return found;
+  }
+  const playing = element('playing', () => {
+    const p = document.createElement('p');
+    p.setAttribute('aria-live', 'polite');
+    return p;
+  });
+  const choice = element('start-choice', () => {
+    const label = document.createElement('label');
+    label.hidden = true;
+    label.append('Start at ', document.createElement('select'));
+    return label;
+  });
+  const list = choice.querySelector('select');
+  list.id = 'start-stage';
+
+  const title = document.title;
+  let names = [];
+  let storageKey = null;  // null: nothing is kept (a script plays)
+  let furthest = 1;
+
+  function readFurthest() {
+    try {
+      const value = Number.parseInt(localStorage.getItem(storageKey) || '1', 10);
+      return Number.isInteger(value) && value >= 1 ? value : 1;
+    } catch (error) {
+      return 1;  // storage refused: nothing kept, nothing lost
+    }
+  }
+
+  function fillList() {
+    const reached = Math.min(furthest, names.length);
+    const picked = list.value;
+    list.replaceChildren();
+    for (let n = 1; n <= reached; ++n) {
+      const option = document.createElement('option');
+      option.value = String(n);
+      option.textContent = names[n - 1] ? `Stage ${n}, ${names[n - 1]}` : `Stage ${n}`;
+      list.appendChild(option);
+    }
+    if (picked && Number(picked) <= reached) list.value = picked;
+    choice.hidden = reached <= 1;
+  }
+
+  list.addEventListener('change', () => {
+    const canvas = document.getElementById('screen');
+    if (canvas) canvas.focus();
+  });
+
+  Object.assign(window.Module || (window.Module = {}), {
+    kelpoStages(digest, text) {
+      names = text.split('\n').slice(0, -1);
+      storageKey = digest ? `kelpo-progress-${digest}` : null;
+      furthest = storageKey ? readFurthest() : 1;
+      fillList();
+    },
+    kelpoPlaying(scene, stage, name) {
+      const what = scenes[scene] || '';
+      playing.dataset.scene = what;
+      const shown = (what === 'stage' || what === 'defeat') && stage > 0;
+      playing.textContent = shown ? (name ? `Stage ${stage}: ${name}` : `Stage ${stage}`) : '';
+      document.title = shown ? `${title} - stage ${stage}${name ? `, ${name}` : ''}` : title;
+      if (what === 'stage' && stage > furthest && storageKey) {
+        furthest = stage;
+        try { localStorage.setItem(storageKey, String(furthest)); } catch (error) { /* not kept */ }
+        fillList();
+      }
+    },
+    // Asked when Jouer is chosen: the stage picked in the list, 0 for none.
+    kelpoPickedStage() {
+      return choice.hidden ? 0 : Number.parseInt(list.value || '0', 10) || 0;
+    },
+  });
+})();

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Progress kept between two window runs, in a virtual X server: a first run
+# plays stage 2 (--stage 2), the second one's F2 picks it in the menu, and
+# Jouer starts there; the title names the stage both times.
+#   window_progress.sh RUN_DIR CLOSE_WINDOW_TOOL
+# Exits 77 (skipped) when the tools are missing.
+set -u
+
+if [ "${1:-}" != "--inside" ]; then
+  for tool in xvfb-run xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+  done
+  [ -x "${2:-}" ] || { echo "skipped: no close_window tool"; exit 77; }
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -r -nolisten tcp" "$0" --inside "$1" "$2"
+fi
+
+run_dir=$2
+close_tool=$3
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
+export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+start() {
+  : >"$work/trace.txt"
+  (cd "$run_dir" && exec ./kelpo --scale 1 --trace "$work/trace.txt" "$@") >"$work/out.txt" 2>&1 &
+  pid=$!
+  wid=""
+  for _ in $(seq 1 100); do
+    wid=$(xdotool search --onlyvisible --name '^kelpo' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "kelpo ended before showing a window: $(cat "$work/out.txt")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no kelpo window"
+  xdotool windowfocus --sync "$wid" 2>/dev/null || true
+}
+
+# Waits until the trace has a line ending in $1.
+wait_event() {
+  for _ in $(seq 1 200); do
+    grep -q " $1\$" "$work/trace.txt" && return 0
+    sleep 0.05
+  done
+  fail "no '$1' in the trace: $(cat "$work/trace.txt")"
+}
+
+# Waits until the window's title matches the pattern $1.
+wait_title() {
+  for _ in $(seq 1 200); do
+    title=$(xdotool getwindowname "$wid" 2>/dev/null)
+    [[ "$title" =~ $1 ]] && return 0
+    sleep 0.05
+  done
+  fail "the title stays '$title', not $1"
+}
+
+stop() {
+  "$close_tool" "$wid" || fail "could not ask the window to close"
+  wait "$pid"
+  status=$?
+  pid=""
+  [ "$status" = 0 ] || fail "closing the window gave status $status: $(cat "$work/out.txt")"
+}
+
+start --stage 2
+wait_event "screen mode=text"
+xdotool key --window "$wid" Return
+wait_event "menu"
+xdotool key --window "$wid" Return
+wait_title '^kelpo - stage 2, .+'
+stop
+ls "$work/state/kelpo"/progress-*.txt >/dev/null 2>&1 || fail "no progress file in $work/state/kelpo"
+grep -q '^furthest = 2$' "$work/state/kelpo"/progress-*.txt || fail "progress: $(cat "$work/state/kelpo"/progress-*.txt)"
+
+start
+wait_event "screen mode=text"
+xdotool key --window "$wid" Return
+wait_event "menu"
+# F2 is the window's; the game never sees it.
+xdotool key --window "$wid" F2
+sleep 0.3
+xdotool key --window "$wid" Return
+wait_title '^kelpo - stage 2, .+'
+stop
+echo "ok: stage 2 kept, picked with F2 and played"

@@ -1,0 +1,107 @@
+// The furthest stage kept between runs, per stage file, and F2's steps.
+#include "host/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/digest.h"
+#include "platform/pc_fixture.h"
+
+namespace kelpo {
+namespace {
+
+TEST(Progress, KeptPerStageFileAndReadBack) {
+  testing::ScratchDir scratch;
+  const auto dir = scratch.path / "state" / "kelpo";
+  EXPECT_EQ(read_progress(dir, "aaaa"), 1) << "nothing kept yet: the start";
+  ASSERT_TRUE(write_progress(dir, "aaaa", 7, "/games/kelpo.stg"));
+  ASSERT_TRUE(write_progress(dir, "bbbb", 3, "/games/mine.stg"));
+  EXPECT_EQ(read_progress(dir, "aaaa"), 7);
+  EXPECT_EQ(read_progress(dir, "bbbb"), 3);
+  ASSERT_TRUE(write_progress(dir, "aaaa", 9, "/games/kelpo.stg"));
+  EXPECT_EQ(read_progress(dir, "aaaa"), 9);
+  // Written whole: no temporary file is left beside it.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 2U);
+}
+
+TEST(Progress, ABadOrForeignFileIsTheStart) {
+  testing::ScratchDir scratch;
+  const struct {
+    const char* name;
+    std::string text;
+    int furthest;
+  } cases[] = {
+      {"written", progress_text(12, "x.stg"), 12},
+      {"crlf", "furthest = 4\r\n", 4},
+      {"empty", "", 1},
+      {"not_a_number", "furthest = many\n", 1},
+      {"zero", "furthest = 0\n", 1},
+      {"negative", "furthest = -3\n", 1},
+      {"too_far", "furthest = 99999999999\n", 1},
+      {"trailing_junk", "furthest = 5 stages\n", 1},
+      {"binary", std::string("\0\xff\x01furthest", 11), 1},
+      {"huge", std::string(100000, '#') + "\nfurthest = 5\n", 1},
+  };
+  for (const auto& c : cases) {
+    scratch.write(std::string("kelpo/progress-") + c.name + ".txt", c.text);
+    EXPECT_EQ(read_progress(scratch.path / "kelpo", c.name), c.furthest) << c.name;
+  }
+  std::filesystem::create_directories(scratch.path / "kelpo" / "progress-folder.txt");
+  EXPECT_EQ(read_progress(scratch.path / "kelpo", "folder"), 1) << "a folder in its place";
+}
+
+TEST(Progress, AFolderThatCannotBeWrittenLeavesNothingBehind) {
+  testing::ScratchDir scratch;
+  scratch.write("file", "a file where the folder would be");
+  EXPECT_FALSE(write_progress(scratch.path / "file" / "kelpo", "aaaa", 2, "x.stg"));
+}
+
+TEST(Progress, TheFolderFollowsXdgStateHomeElseTheHomesLocalState) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const std::string kept = state != nullptr ? state : "";
+  setenv("XDG_STATE_HOME", "/tmp/state", 1);
+  EXPECT_EQ(progress_dir(), std::filesystem::path("/tmp/state/kelpo"));
+  setenv("XDG_STATE_HOME", "relative", 1);
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(progress_dir(), std::filesystem::path(home != nullptr ? home : ".") / ".local/state/kelpo")
+      << "a relative XDG path is ignored, as the desktop's rules say";
+  if (state != nullptr) {
+    setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+}
+
+TEST(StartPick, F2GoesToTheFurthestThenBackOneAtATimeToTheFirst) {
+  std::vector<int> steps;
+  int stage = 1;
+  for (int i = 0; i < 6; ++i) steps.push_back(stage = next_start_stage(stage, 5));
+  EXPECT_EQ(steps, (std::vector<int>{5, 4, 3, 2, 1, 5}));
+  EXPECT_EQ(next_start_stage(1, 1), 1) << "nothing reached beyond the first";
+  EXPECT_EQ(next_start_stage(9, 5), 5) << "a --stage beyond what was reached";
+  EXPECT_EQ(start_note(3, "Le mur de briques"), "F2: start at stage 3, Le mur de briques");
+  EXPECT_EQ(start_note(3, ""), "F2: start at stage 3");
+}
+
+TEST(StageNames, CodePage437ShownOutsideTheEmulatedScreen) {
+  EXPECT_EQ(ascii_text("La vo\x96te \x82troite"), "La voute etroite");
+  EXPECT_EQ(utf8_text("La vo\x96te \x82troite"), "La voûte étroite");
+  EXPECT_EQ(ascii_text("a\x01\xdb"), "a??");
+  EXPECT_EQ(utf8_text("a\xdb"), "a\xEF\xBF\xBD");
+}
+
+TEST(Digest, FollowsTheBytes) {
+  testing::ScratchDir scratch;
+  scratch.write("a.stg", "stages");
+  EXPECT_EQ(file_digest(scratch.path / "a.stg"), bytes_digest("stages"));
+  EXPECT_NE(bytes_digest("stages"), bytes_digest("stages "));
+  EXPECT_EQ(bytes_digest("").size(), 16U);
+  EXPECT_EQ(file_digest(scratch.path / "missing.stg"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kelpo
