@@ -207,7 +207,8 @@ TEST(AssetBuild, StarsKeepOffTheLetteringDrawnBeforeThem) {
   write_text(assets / "pictures" / "finx.pic",
              "size 50 60\ntext \"Fin\" x=1 y=0 scale=4 ramp=104-111 outline=96 shadow=112 shadow_x=0 shadow_y=2\n"
              "stars count=2000 seed=1 colours=15\n");
-  const IndexedImage& end = build_art(assets).images[5];
+  const auto art = build_art(assets);
+  const IndexedImage& end = art.images[5];
   ASSERT_EQ(std::string(art_roles()[5].stem), "finx");
   int stars = 0, by_letters = 0;
   for (int y = 0; y < end.height; ++y)
