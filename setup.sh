@@ -20,8 +20,9 @@ kelpo_build_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 # AppStream and desktop entry validators, man for the manual pages' warnings.
 kelpo_package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
 
-# The browser version: Debian's emscripten builds it (and brings Node.js).
-kelpo_web_packages=(emscripten)
+# The browser version: Debian's emscripten builds it (and brings Node.js and
+# binaryen), Debian's terser shortens its script.
+kelpo_web_packages=(emscripten node-terser)
 # Some Node.js packages bring npm, Debian's does not.
 kelpo_need_npm() {
   command -v npm >/dev/null 2>&1 || kelpo_need npm

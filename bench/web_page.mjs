@@ -1,27 +1,58 @@
-// The browser version's figures: the site's size, the time from navigation
-// to the first drawn frame, and the CPU the page takes while it waits in the
-// menu. Not a test: it prints figures.
+// The browser version's figures, each beside those of a minimal page of the
+// bench's own (a 320x200 canvas put on every animation frame), from one run:
+// the bytes fetched to play, the time from navigation to the first drawn
+// frame, the renderer's CPU per drawn frame while the hero walks, and what
+// the page costs while it waits in the menu. Not a test: it prints figures.
 //   node bench/web_page.mjs [SITE_DIR]   (default build-web/site; tests/web/run installs playwright-core)
-import { readdirSync, statSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { launchChromium, serveSite, traceOf, until } from '../tests/web/browser.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const siteDir = resolve(process.argv[2] ?? join(root, 'build-web/site'));
-const idleSeconds = 5;
 const loads = 5;
+// Stage 1's hero walks right to the first step and back to the left edge.
+const walkMs = 1500;
+const idleSeconds = 5;
 
-function siteBytes() {
-  let total = 0;
-  const files = [];
-  for (const name of readdirSync(siteDir)) {
-    const size = statSync(join(siteDir, name)).size;
-    files.push(`${name} ${size}`);
-    total += size;
-  }
-  return { total, files };
+// The minimal page: what any page that shows a 320x200 picture must pay.
+const minimalDir = mkdtempSync(join(tmpdir(), 'kelpo-minimal-'));
+writeFileSync(join(minimalDir, 'index.html'), `<!doctype html>
+<html><head><meta charset="utf-8"><title>minimal</title>
+<style>html,body{margin:0;height:100%;background:#111}
+canvas{display:block;width:960px;height:720px;image-rendering:pixelated}</style></head>
+<body><canvas width="320" height="200"></canvas><script>
+const context = document.querySelector('canvas').getContext('2d', { alpha: false });
+const picture = context.createImageData(320, 200);
+let frames = 0;
+function frame() {
+  picture.data.fill(frames & 255);
+  context.putImageData(picture, 0, 0);
+  if (++frames === 1) performance.mark('first-frame');
+  window.frames = frames;
+  requestAnimationFrame(frame);
 }
+requestAnimationFrame(frame);
+</script></body></html>
+`);
+
+// What a page fetched: each file's body as sent (compressed) and its headers.
+function countBytes(page) {
+  const fetched = new Map();
+  page.on('requestfinished', async request => {
+    const sizes = await request.sizes().catch(() => null);
+    if (!sizes) return;
+    const name = new URL(request.url()).pathname.replace(/^\/$/, '/index.html').slice(1);
+    const [body, headers] = fetched.get(name) ?? [0, 0];
+    fetched.set(name, [body + sizes.responseBodySize, headers + sizes.responseHeadersSize]);
+  });
+  return fetched;
+}
+const bodies = fetched => [...fetched.values()].reduce((sum, [body]) => sum + body, 0);
+const total = fetched => [...fetched.values()].reduce((sum, [body, headers]) => sum + body + headers, 0);
 
 // CPU seconds so far of each Chromium process, by id.
 async function processCpu(cdp) {
@@ -29,52 +60,121 @@ async function processCpu(cdp) {
   return new Map(processInfo.map(process => [process.id, process]));
 }
 
-// Each kind of process's share of one core (renderer, gpu, browser...), over
-// the processes that lived through the whole time.
-async function cpuOver(cdp, seconds) {
+// Each kind of process's share of one core (renderer, gpu, browser...) and
+// the frames the page drew while action ran, over the processes that lived
+// through the whole time.
+const sleep = ms => new Promise(done => setTimeout(done, ms));
+async function cpuOver(cdp, action, frames) {
   const before = await processCpu(cdp);
-  await new Promise(done => setTimeout(done, seconds * 1000));
+  const framesBefore = await frames();
+  const start = performance.now();
+  await action();
+  const seconds = (performance.now() - start) / 1000;
   const after = await processCpu(cdp);
+  const drawn = (await frames()) - framesBefore;
   const share = {};
   for (const [id, process] of after) {
     if (!before.has(id)) continue;
     share[process.type] = (share[process.type] ?? 0) + (process.cpuTime - before.get(id).cpuTime) / seconds;
   }
-  return share;
+  return { share, drawn, seconds, perFrameMs: drawn ? (share.renderer ?? 0) * seconds * 1000 / drawn : 0 };
 }
 
 const percent = share => Object.entries(share).map(([type, s]) => `${type} ${(100 * s).toFixed(2)}%`).join(', ');
+const median = values => [...values].sort((a, b) => a - b)[values.length >> 1];
 
-const { server, url } = await serveSite(siteDir);
+// The game page counts the pictures it puts (page.js's kelpoShow).
+const countShows = () => {
+  const show = window.Module.kelpoShow;
+  window.kelpoShows = 0;
+  window.Module.kelpoShow = (...args) => { ++window.kelpoShows; show(...args); };
+};
+
+const game = await serveSite(siteDir);
+const minimal = await serveSite(minimalDir);
 const browser = await launchChromium();
 try {
   const cdp = await browser.newBrowserCDPSession();
+  const viewport = { width: 1280, height: 900 };
 
-  const firstFrames = [];
+  // Fresh contexts: nothing cached, no service worker yet.
+  const firstFrames = { game: [], minimal: [] };
+  const bytes = {};
   for (let i = 0; i < loads; ++i) {
-    const page = await browser.newPage();
-    await page.goto(url);
-    firstFrames.push(await until(() => page.evaluate(() =>
-      performance.getEntriesByName('kelpo-first-frame')[0]?.startTime), 'the first frame'));
-    await page.close();
+    for (const [which, url, mark] of [['game', game.url, 'kelpo-first-frame'], ['minimal', minimal.url, 'first-frame']]) {
+      const context = await browser.newContext({ viewport, serviceWorkers: 'block' });
+      const page = await context.newPage();
+      const fetched = countBytes(page);
+      await page.goto(url);
+      firstFrames[which].push(await until(() => page.evaluate(name =>
+        performance.getEntriesByName(name)[0]?.startTime, mark), 'the first frame'));
+      await page.waitForLoadState('networkidle');
+      if (i === 0) bytes[which] = fetched;
+      await context.close();
+    }
   }
-  firstFrames.sort((a, b) => a - b);
 
-  const page = await browser.newPage();
+  // The hero walks right on stage 1, then the menu waits.
+  const context = await browser.newContext({ viewport, serviceWorkers: 'block' });
+  const page = await context.newPage();
   const trace = traceOf(page);
-  await page.goto(url);
+  await page.goto(game.url);
+  await until(() => trace.some(line => / screen mode=text$/.test(line)), 'the intro');
+  await page.evaluate(countShows);
+  const shows = () => page.evaluate(() => window.kelpoShows);
   await page.focus('#screen');
   await page.keyboard.press('Enter');
   await until(() => trace.some(line => / menu$/.test(line)), 'the menu');
   await page.waitForTimeout(1500);  // the menu picture is up, nothing moves
-  const menu = await cpuOver(cdp, idleSeconds);
+  const menu = await cpuOver(cdp, () => sleep(idleSeconds * 1000), shows);
+  await page.keyboard.press('Enter');
+  await until(() => trace.some(line => / stage n=1 /.test(line)), 'stage 1');
+  await page.waitForTimeout(1000);
+  const heroLines = trace.filter(line => / hero /.test(line)).length;
+  const walk = await cpuOver(cdp, async () => {
+    for (const key of ['ArrowRight', 'ArrowLeft']) {
+      await page.keyboard.down(key);
+      await sleep(walkMs);
+      await page.keyboard.up(key);
+    }
+  }, shows);
+  const walked = trace.filter(line => / hero /.test(line)).length - heroLines;
+  await context.close();
 
-  const { total, files } = siteBytes();
-  console.log(`site folder: ${total} bytes (${files.join(', ')})`);
-  console.log(`navigation to first drawn frame: median ${firstFrames[loads >> 1].toFixed(0)} ms ` +
-              `(${firstFrames.map(t => t.toFixed(0)).join(', ')} ms over ${loads} loads)`);
-  console.log(`CPU of one core while the page waits in the menu, over ${idleSeconds} s: ${percent(menu)}`);
+  const minimalContext = await browser.newContext({ viewport });
+  const minimalPage = await minimalContext.newPage();
+  await minimalPage.goto(minimal.url);
+  await minimalPage.waitForTimeout(1500);
+  const minimalRun = await cpuOver(cdp, () => sleep(2 * walkMs), () => minimalPage.evaluate(() => window.frames));
+  await minimalContext.close();
+
+  const kb = n => `${(n / 1024).toFixed(1)} KB`;
+  console.log('site files: raw, .gz, .br bytes');
+  for (const name of readdirSync(siteDir, { recursive: true }).map(String).sort()) {
+    const file = join(siteDir, name);
+    if (!statSync(file).isFile() || /\.(gz|br)$/.test(name)) continue;
+    const data = readFileSync(file);
+    const gz = gzipSync(data, { level: 9 }).length;
+    const br = brotliCompressSync(data, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    console.log(`  ${name}: ${data.length}, ${gz}, ${br}`);
+  }
+  const gameBytes = bodies(bytes.game);
+  console.log(`fetched to play: ${gameBytes} bytes of files (${kb(gameBytes)}: ` +
+              `${[...bytes.game].sort().map(([name, [n]]) => `${name} ${n}`).join(', ')}), ` +
+              `${total(bytes.game)} bytes with the HTTP headers (${kb(total(bytes.game))}); ` +
+              `minimal page ${bodies(bytes.minimal)} bytes, ${total(bytes.minimal)} with the headers`);
+  const [gameFirst, minimalFirst] = [median(firstFrames.game), median(firstFrames.minimal)];
+  console.log(`navigation to first drawn frame, median of ${loads}: ${gameFirst.toFixed(1)} ms ` +
+              `(${firstFrames.game.map(t => t.toFixed(0)).join(', ')}) against ${minimalFirst.toFixed(1)} ms ` +
+              `(${firstFrames.minimal.map(t => t.toFixed(0)).join(', ')}): ${(gameFirst / minimalFirst).toFixed(2)}x`);
+  console.log(`renderer CPU per drawn frame while the hero walks (${walk.seconds.toFixed(1)} s, ${walk.drawn} frames, ` +
+              `${walked} hero lines): ${walk.perFrameMs.toFixed(3)} ms (${percent(walk.share)}) against ` +
+              `${minimalRun.perFrameMs.toFixed(3)} ms (${minimalRun.drawn} frames; ${percent(minimalRun.share)}): ` +
+              `${(walk.perFrameMs / minimalRun.perFrameMs).toFixed(2)}x`);
+  console.log(`waiting in the menu, over ${idleSeconds} s: ${menu.drawn} drawn frames, ${percent(menu.share)}`);
 } finally {
   await browser.close();
-  server.close();
+  game.server.close();
+  minimal.server.close();
+  rmSync(minimalDir, { recursive: true, force: true });
 }

@@ -98,6 +98,8 @@ describe('the page in Chromium', () => {
     await page.goto(url);
 
     await showsPicture(page, shots['intro.png'], 'the intro as the native run shows it');
+    assert.ok(!(await page.isVisible('#pad')), 'no pad on a desktop');
+    assert.ok(await page.isVisible('#keys'), 'the keys named on a desktop');
     // The title bar: white on the attribute colour 4, the VGA's red.
     for (const [x, y] of [[4, 4], [360, 1], [715, 14]]) {
       assert.deepEqual((await canvasPixels(page, x, y, 1, 1)).slice(0, 3), [170, 0, 0], `red at ${x},${y}`);
@@ -126,31 +128,200 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
-  test('the touch pad types the same keys', async () => {
-    const context = await browser.newContext({ hasTouch: true });
-    const page = await context.newPage();
-    const trace = traceOf(page);
-    await page.goto(url);
-    assert.ok(await page.isVisible('#pad'), 'the pad shows on a touch screen');
-    await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
-    await page.tap('#pad [data-key="Enter"]');
-    await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
-    await page.tap('#pad [data-key="ArrowDown"]');
-    await page.tap('#pad [data-key="Enter"]');
-    await nextLine(trace, 0, /^\d+ choose entry=2$/, 'the second entry chosen');
-    await context.close();
+  // Where the canvas and the pad's halves sit, in CSS pixels.
+  const boxes = page => page.evaluate(() => {
+    const box = selector => {
+      const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
+      return { x, y, width, height, right: x + width, bottom: y + height };
+    };
+    const buttons = [...document.querySelectorAll('#pad button')].map(button => button.getBoundingClientRect());
+    return { canvas: box('#screen'), cross: box('#pad .cross'), actions: box('#pad .actions'),
+             smallest: Math.min(...buttons.map(b => Math.min(b.width, b.height))),
+             scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth };
   });
 
-  test('the screenshot button saves the screen as shown', async () => {
-    const { shots } = native('@1 shot intro.png\n');
+  for (const { name, width, height, placed } of [
+    { name: 'a phone held upright: the canvas across the whole width, the pad under it', width: 390, height: 844,
+      placed: ({ canvas, cross, actions }) => {
+        assert.equal(canvas.x, 0);
+        assert.equal(canvas.width, 390);
+        assert.equal(canvas.height, 292.5);
+        assert.ok(cross.y >= canvas.bottom && actions.y >= canvas.bottom, 'the pad under the canvas');
+        assert.ok(cross.right <= actions.x, 'the direction left of Enter and Esc');
+      } },
+    { name: 'a phone on its side: the canvas as tall as the screen, a half of the pad on each side', width: 844, height: 390,
+      placed: ({ canvas, cross, actions }) => {
+        assert.equal(canvas.y, 0);
+        assert.equal(canvas.height, 390);
+        assert.equal(canvas.width, 520);
+        assert.equal(canvas.x, 162);
+        assert.ok(cross.right <= canvas.x, 'the direction left of the canvas');
+        assert.ok(actions.x >= canvas.right, 'Enter and Esc right of the canvas');
+      } },
+  ]) {
+    test(`${name}; the pad's buttons drive the game`, async () => {
+      const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true });
+      const page = await context.newPage();
+      const trace = traceOf(page);
+      await page.goto(url);
+      await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
+      assert.ok(await page.isVisible('#pad'), 'the pad shows on a touch screen');
+      assert.ok(!(await page.isVisible('#keys')), 'no keyboard hint on a touch screen');
+      const where = await boxes(page);
+      placed(where);
+      assert.ok(where.smallest >= 44, `buttons for a thumb (the smallest is ${where.smallest} px)`);
+      assert.ok(!where.scrolls, 'everything on one screen');
+      await page.tap('#pad [data-key="Enter"]');
+      await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+      await page.tap('#pad [data-key="ArrowDown"]');
+      await page.tap('#pad [data-key="Enter"]');
+      await nextLine(trace, 0, /^\d+ choose entry=2$/, 'the second entry chosen');
+      await context.close();
+    });
+  }
+
+  test('the pad shows on a desktop when the address asks for it', async () => {
     const page = await browser.newPage();
+    await page.goto(`${url}?pad`);
+    assert.ok(await page.isVisible('#pad'));
+    assert.ok(await page.isVisible('#keys'));
+    await page.close();
+  });
+
+  test('a gamepad plays as in the window: the d-pad, A and Start for Enter, B and Back for Esc', async () => {
+    const page = await browser.newPage();
+    // One standard pad whose buttons the test presses.
+    await page.addInitScript(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
+      const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons,
+                    timestamp: 0 };
+      navigator.getGamepads = () => [pad, null, null, null];
+      window.testPad = (button, pressed) => { buttons[button].pressed = pressed; buttons[button].value = pressed ? 1 : 0; };
+    });
+    const trace = traceOf(page);
+    await page.goto(url);
+    await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
+    await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+    const press = async button => {
+      await page.evaluate(b => window.testPad(b, true), button);
+      await page.waitForTimeout(80);
+      await page.evaluate(b => window.testPad(b, false), button);
+      await page.waitForTimeout(80);
+    };
+    await press(0);  // A
+    await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+    const menu = trace.length;
+    await press(13);  // down
+    await press(12);  // up
+    await press(13);  // down
+    await press(9);  // Start
+    await nextLine(trace, menu, /^\d+ choose entry=2$/, 'the second entry chosen');
+    // The picture goes at any key: B, then Back, each leads back to the menu.
+    for (const button of [1, 8]) {
+      const from = trace.length;
+      const shown = trace.indexOf(await nextLine(trace, from, /^\d+ picture$/, 'the picture'));
+      await press(button);
+      const again = trace.indexOf(await nextLine(trace, shown, /^\d+ menu$/, `the menu after button ${button}`));
+      if (button === 1) {
+        await press(13);
+        await press(0);
+        await nextLine(trace, again, /^\d+ choose entry=2$/, 'the second entry chosen again');
+      }
+    }
+    await page.close();
+  });
+
+  test('the screenshot button saves the 4:3 picture the window saves', async () => {
+    const { shots } = native('@1 shot intro.png\n@1 key enter\n@3 shot menu.png\n');
+    const page = await browser.newPage();
+    const trace = traceOf(page);
     await page.goto(url);
     await showsPicture(page, shots['intro.png'], 'the intro');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
-    assert.match(download.suggestedFilename(), /^kelpo-.*\.png$/);
-    const saved = readFileSync(await download.path());
-    assert.equal(await canvasDiffers(page, saved), 0, 'the PNG holds what the canvas shows');
+    for (const { screen, size, blocks, next } of [
+      { screen: 'text', size: [2160, 1600], blocks: [3, 4], next: () => page.keyboard.press('Enter') },
+      { screen: 'graphics', size: [1600, 1200], blocks: [5, 6] },
+    ]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      assert.match(download.suggestedFilename(), /^kelpo-.*\.png$/);
+      const saved = readFileSync(await download.path());
+      // Each pixel of the canvas as a block of the PNG.
+      const differing = await page.evaluate(async ([data, [across, down]]) => {
+        const image = new Image();
+        image.src = `data:image/png;base64,${data}`;
+        await image.decode();
+        const canvas = document.getElementById('screen');
+        if (image.width !== canvas.width * across || image.height !== canvas.height * down) {
+          return `${image.width}x${image.height}`;
+        }
+        const drawn = new OffscreenCanvas(image.width, image.height).getContext('2d');
+        drawn.drawImage(image, 0, 0);
+        const a = drawn.getImageData(0, 0, image.width, image.height).data;
+        const b = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let count = 0;
+        for (let y = 0; y < image.height; ++y) {
+          for (let x = 0; x < image.width; ++x) {
+            const i = 4 * (y * image.width + x);
+            const j = 4 * (Math.floor(y / down) * canvas.width + Math.floor(x / across));
+            if (a[i] !== b[j] || a[i + 1] !== b[j + 1] || a[i + 2] !== b[j + 2]) ++count;
+          }
+        }
+        return count;
+      }, [saved.toString('base64'), blocks]);
+      assert.equal(differing, 0, `the ${screen} screen's PNG is the canvas in ${blocks.join('x')} blocks`);
+      assert.deepEqual([saved.readUInt32BE(16), saved.readUInt32BE(20)], size);
+      if (next) {
+        await page.focus('#screen');
+        await next();
+        await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+        await showsPicture(page, shots['menu.png'], 'the menu');
+      }
+    }
     await page.close();
+  });
+
+  test('the Fullscreen button says what it does', async () => {
+    const page = await browser.newPage();
+    await page.goto(url);
+    assert.equal(await page.textContent('#fullscreen'), 'Fullscreen');
+    await page.click('#fullscreen');
+    await until(async () => (await page.textContent('#fullscreen')) === 'Leave fullscreen', 'the label in fullscreen');
+    // The canvas alone fills the screen on a desktop: F11 leaves, as it entered.
+    await page.keyboard.press('F11');
+    await until(async () => (await page.textContent('#fullscreen')) === 'Fullscreen', 'the label after it');
+    await page.close();
+  });
+
+  test('after one load, the page reloads and plays stage 1 with no network', async () => {
+    const own = await serveSite(siteDir);
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(own.url);
+      await page.waitForFunction(() => performance.getEntriesByName('kelpo-first-frame').length > 0);
+      // The service worker has the whole site.
+      await page.waitForFunction(async () => {
+        await navigator.serviceWorker.ready;
+        const names = await caches.keys();
+        return navigator.serviceWorker.controller !== null && names.length === 1 &&
+               (await (await caches.open(names[0])).keys()).some(request => request.url.endsWith('/kelpo.data'));
+      }, null, { timeout: 20000 });
+      own.server.close();
+      own.server.closeAllConnections();
+      await context.setOffline(true);
+
+      const trace = traceOf(page);
+      await page.reload();
+      await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro, offline');
+      await page.focus('#screen');
+      await page.keyboard.press('Enter');
+      await nextLine(trace, 0, /^\d+ menu$/, 'the menu');
+      await page.keyboard.press('Enter');
+      const stage = await nextLine(trace, 0, /^\d+ stage n=1 /, 'stage 1');
+      await nextLine(trace, trace.indexOf(stage), /^\d+ hero /, 'the stage loop');
+    } finally {
+      await context.close();
+      own.server.close();
+    }
   });
 
   test('beside the canvas: the stage played, and the stages reached to start from', async () => {
@@ -193,7 +364,7 @@ describe('the page in Chromium', () => {
       assert.match(expected.at(-1), /^error message="Input past end of file" file="ind\\kelpo.stg"/);
 
       const loader = readFileSync(join(siteDir, 'kelpo.js'), 'utf8');
-      const [, start, end] = /"filename":"\/kelpo\/ind\/kelpo.stg","start":(\d+),"end":(\d+)/.exec(loader);
+      const [, start, end] = /"?filename"?:"\/kelpo\/ind\/kelpo.stg","?start"?:(\d+),"?end"?:(\d+)/.exec(loader);
       const pack = readFileSync(join(siteDir, 'kelpo.data'));
       pack.fill(0x1a, Number(start), Number(end));
       await page.route('**/kelpo.data', route => route.fulfill({ body: pack, contentType: 'application/octet-stream' }));

@@ -1,5 +1,8 @@
-// Serves a folder of static files on 127.0.0.1: the browser version's site.
-//   node serve.mjs DIR [PORT]     (PORT taken: any free one; the address is printed)
+// Serves a folder of static files on 127.0.0.1: the browser version's site,
+// as a static host does: the .br or .gz beside a file when the browser takes
+// it, and a tag (ETag) for each file so that a browser that has it asks again
+// for nothing more than "not modified".
+//   node serve.mjs DIR [PORT]     (no PORT: 8080, or any free one when that is taken)
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -13,7 +16,21 @@ const types = {
   '.data': 'application/octet-stream',
   '.png': 'image/png',
   '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
 };
+const encodings = [['br', '.br'], ['gzip', '.gz']];
+
+// The encodings the request accepts (q=0 refuses one).
+function accepted(header = '') {
+  const taken = new Set();
+  for (const part of header.split(',')) {
+    const [name, ...params] = part.trim().split(';');
+    if (!params.some(param => /^\s*q=0(\.0*)?\s*$/.test(param))) taken.add(name.trim().toLowerCase());
+  }
+  return taken;
+}
 
 function handler(root) {
   return (request, response) => {
@@ -30,36 +47,59 @@ function handler(root) {
       response.writeHead(403).end();
       return;
     }
-    let size;
+    let info;
     try {
-      const info = statSync(file);
+      info = statSync(file);
       if (!info.isFile()) throw new Error('not a file');
-      size = info.size;
     } catch {
       response.writeHead(404, { 'content-type': 'text/plain' }).end('Not found\n');
       return;
     }
-    response.writeHead(200, {
+    let sent = file;
+    const headers = {
       'content-type': types[extname(file)] ?? 'application/octet-stream',
-      'content-length': size,
       'cache-control': 'no-cache',
-    });
+      vary: 'accept-encoding',
+    };
+    const taken = accepted(request.headers['accept-encoding']);
+    for (const [name, suffix] of encodings) {
+      if (!taken.has(name)) continue;
+      try {
+        const packed = statSync(file + suffix);
+        if (!packed.isFile() || packed.mtimeMs < info.mtimeMs) continue;
+        sent = file + suffix;
+        info = packed;
+        headers['content-encoding'] = name;
+        break;
+      } catch {
+        // not compressed that way
+      }
+    }
+    headers.etag = `"${info.size.toString(36)}-${Math.floor(info.mtimeMs).toString(36)}-${headers['content-encoding'] ?? 'identity'}"`;
+    headers['last-modified'] = info.mtime.toUTCString();
+    if (request.headers['if-none-match'] === headers.etag) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    headers['content-length'] = info.size;
+    response.writeHead(200, headers);
     if (request.method === 'HEAD') {
       response.end();
     } else {
-      createReadStream(file).pipe(response);
+      createReadStream(sent).pipe(response);
     }
   };
 }
 
-// Listens on 127.0.0.1:port, or on any free port when that one is taken.
-export function serve(dir, port = 8080) {
+// Listens on 127.0.0.1:port; when that one is taken, on any free port, or,
+// when the port was asked for (strict), not at all.
+export function serve(dir, port = 8080, { strict = false } = {}) {
   const root = resolve(dir);
   const server = createServer(handler(root));
   return new Promise((done, fail) => {
     const listen = p => server.listen(p, '127.0.0.1');
     server.on('error', error => {
-      if (error.code === 'EADDRINUSE' && port !== 0) {
+      if (error.code === 'EADDRINUSE' && port !== 0 && !strict) {
         port = 0;
         listen(0);
       } else {
@@ -73,10 +113,16 @@ export function serve(dir, port = 8080) {
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [dir, port] = process.argv.slice(2);
-  if (!dir) {
+  if (!dir || (port !== undefined && !/^\d+$/.test(port)) || Number(port) > 65535) {
     console.error('usage: node serve.mjs DIR [PORT]');
     process.exit(2);
   }
-  const { url } = await serve(dir, port === undefined ? 8080 : Number(port));
+  let url;
+  try {
+    ({ url } = await serve(dir, port === undefined ? 8080 : Number(port), { strict: port !== undefined }));
+  } catch (error) {
+    console.error(`kelpo: cannot serve on port ${port}: ${error.code === 'EADDRINUSE' ? 'it is taken' : error.message}`);
+    process.exit(1);
+  }
   console.log(`kelpo: serving ${dir} on ${url} (Ctrl+C stops)`);
 }

@@ -7,6 +7,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <string_view>
 
@@ -16,14 +17,14 @@ namespace kelpo {
 
 namespace {
 
-constexpr const char* screen_target = "#screen";
 constexpr double ns_per_ms = 1e6;
 
-// Rests until ms have passed or the page wakes the program for an event.
+// Rests until ms have passed (never, when negative) or the page wakes the
+// program for an event.
 EM_ASYNC_JS(void, rest_ms, (double ms), {
   await new Promise(resolve => {
     const done = () => { clearTimeout(timer); Module.kelpoWake = null; resolve(); };
-    const timer = setTimeout(done, Math.ceil(ms));
+    const timer = ms < 0 ? undefined : setTimeout(done, Math.ceil(ms));
     Module.kelpoWake = done;
   });
 });
@@ -32,14 +33,51 @@ EM_JS(void, wake_program, (), {
   if (Module.kelpoWake) Module.kelpoWake();
 });
 
-// The page puts the picture into its canvas (see page.js).
-EM_JS(void, show_picture, (const void* rgba, int width, int height), {
-  Module.kelpoShow(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+// The page puts the rows that changed into its canvas, straight from the
+// program's memory (see page.js).
+EM_JS(void, show_picture, (const void* rgba, int width, int height, int first_row, int rows), {
+  Module.kelpoShow(HEAPU8.buffer, rgba, width, height, first_row, rows);
+});
+
+// A key event of the page as its listener passes it (see listen_to_page).
+struct PageKeyEvent {
+  char key[32];   // KeyboardEvent.key
+  char code[32];  // KeyboardEvent.code
+};
+constexpr int ctrl_flag = 1, alt_flag = 2, meta_flag = 4, repeat_flag = 8;
+
+PageKeyEvent page_event;
+WebBackend* listening = nullptr;
+
+// The canvas's key and focus events come to kelpo_page_key and
+// kelpo_page_blur, their strings through page_event.
+EM_JS(void, listen_to_page, (char* key, char* code, int size), {
+  var screen = document.getElementById("screen");
+  function pass(event, down) {
+    stringToUTF8(event.key || "", key, size);
+    stringToUTF8(event.code || "", code, size);
+    var flags = (event.ctrlKey ? 1 : 0) | (event.altKey ? 2 : 0) | (event.metaKey ? 4 : 0) | (event.repeat ? 8 : 0);
+    if (Module["_kelpo_page_key"](down, flags)) event.preventDefault();
+  }
+  var listeners = {
+    keydown: function(event) { pass(event, 1); },
+    keyup: function(event) { pass(event, 0); },
+    blur: function() { Module["_kelpo_page_blur"](); }
+  };
+  Module.kelpoListeners = listeners;
+  for (var name in listeners) screen.addEventListener(name, listeners[name]);
+});
+
+EM_JS(void, stop_listening, (), {
+  var screen = document.getElementById("screen");
+  var listeners = Module.kelpoListeners || {};
+  for (var name in listeners) screen.removeEventListener(name, listeners[name]);
+  Module.kelpoListeners = null;
 });
 
 // The emulated keyboard's key for a key of the page, if the game can see it.
 // The browser has already applied Shift, Caps Lock and Num Lock to `key`.
-std::optional<Key> key_for(const EmscriptenKeyboardEvent& event) {
+std::optional<Key> key_for(const PageKeyEvent& event, int flags) {
   const std::string_view key = event.key;
   if (key == "ArrowUp" || key == "Up") return key_up;
   if (key == "ArrowDown" || key == "Down") return key_down;
@@ -49,46 +87,46 @@ std::optional<Key> key_for(const EmscriptenKeyboardEvent& event) {
   if (key == "Escape" || key == "Esc") return key_escape;
   if (key == " " || key == "Spacebar") return key_space;
   // Control, Alt and Meta chords are the browser's, not typed characters.
-  if (event.ctrlKey || event.altKey || event.metaKey) return std::nullopt;
+  if ((flags & (ctrl_flag | alt_flag | meta_flag)) != 0) return std::nullopt;
   if (key.size() == 1 && key[0] > ' ' && key[0] < 127) return Key{static_cast<std::uint8_t>(key[0]), 0};
   return std::nullopt;
 }
 
-std::string source_of(const EmscriptenKeyboardEvent& event) {
+std::string source_of(const PageKeyEvent& event) {
   return event.code[0] != '\0' ? std::string(event.code) : std::string(event.key);
-}
-
-EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* self) {
-  auto& backend = *static_cast<WebBackend*>(self);
-  const auto key = key_for(*event);
-  if (type == EMSCRIPTEN_EVENT_KEYUP) {
-    backend.page_key(PageKey{source_of(*event), key.value_or(Key{}), false});
-    return key.has_value();
-  }
-  if (!key) return EM_FALSE;  // the browser's own keys keep working
-  // The platform repeats held keys at the BIOS rate; the browser's repeat would double it.
-  if (event->repeat == 0) backend.page_key(PageKey{source_of(*event), *key, true});
-  return EM_TRUE;  // no scrolling, no typing into the page
-}
-
-EM_BOOL on_blur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* self) {
-  static_cast<WebBackend*>(self)->page_blur();
-  return EM_FALSE;
 }
 
 }  // namespace
 
+// From the page's listeners, while the program rests. Whether the page should
+// keep the key from the browser (no scrolling, no
+// typing into the page); the browser's own keys keep working.
+extern "C" EMSCRIPTEN_KEEPALIVE int kelpo_page_key(int down, int flags) {
+  if (listening == nullptr) return 0;
+  const auto key = key_for(page_event, flags);
+  if (down == 0) {
+    listening->page_key(PageKey{source_of(page_event), key.value_or(Key{}), false});
+    return key.has_value() ? 1 : 0;
+  }
+  if (!key) return 0;
+  // The platform repeats held keys at the BIOS rate; the browser's repeat would double it.
+  if ((flags & repeat_flag) == 0) listening->page_key(PageKey{source_of(page_event), *key, true});
+  return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kelpo_page_blur() {
+  if (listening != nullptr) listening->page_blur();
+}
+
 WebBackend::WebBackend(WebOptions options) : options_(std::move(options)), start_ms_(emscripten_get_now()) {
   if (options_.script) queue_.emplace(*options_.script);
-  emscripten_set_keydown_callback(screen_target, this, EM_FALSE, on_key);
-  emscripten_set_keyup_callback(screen_target, this, EM_FALSE, on_key);
-  emscripten_set_blur_callback(screen_target, this, EM_FALSE, on_blur);
+  listening = this;
+  listen_to_page(page_event.key, page_event.code, sizeof page_event.key);
 }
 
 WebBackend::~WebBackend() {
-  emscripten_set_keydown_callback(screen_target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_keyup_callback(screen_target, nullptr, EM_FALSE, nullptr);
-  emscripten_set_blur_callback(screen_target, nullptr, EM_FALSE, nullptr);
+  stop_listening();
+  listening = nullptr;
   if (frame_requested_) emscripten_cancel_animation_frame(frame_id_);
 }
 
@@ -147,11 +185,21 @@ std::int64_t WebBackend::next_timed_ns() const {
 }
 
 // Presents need no wake-up here: the browser's frames draw while the program rests.
-void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason /*reason*/) {
+void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
   request_frame(pc);
-  const std::int64_t wait_ns = deadline_ns - now_ns();
-  if (page_keys_.empty() && wait_ns > 0) rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  if (!page_keys_.empty()) {
+    pump(pc);
+    return;
+  }
+  // A read that waits for a key, with none held to repeat and no script line
+  // to come, sees nothing new until the page has an event: the ticks it would
+  // wake for count on without it.
+  if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
+    rest_ms(-1.0);
+  } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
+    rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  }
   pump(pc);
 }
 
@@ -162,6 +210,11 @@ void WebBackend::error_pause(Platform& pc) {
 
 void WebBackend::request_frame(const Platform& pc) {
   if (frame_requested_ || !shows_new_picture(pc)) return;
+  // The first picture goes up at once: the page has shown nothing yet.
+  if (!presented_.valid) {
+    present_now(pc);
+    return;
+  }
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
@@ -175,15 +228,29 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 }
 
 void WebBackend::present_now(const Platform& pc) {
-  if (!shows_new_picture(pc)) return;
-  const RgbPicture picture = render_screen(pc);
-  rgba_.resize(picture.pixels.size());
+  const IndexPicture picture = index_picture(pc, text_);
+  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
+  const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  // The canvas keeps what it shows: only the rows that changed are converted
+  // and put again, unless the mode or a colour changed.
+  RowSpan rows{0, picture.height - 1};
+  if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
+    rows = rows_changed(presented_, picture);
+    if (rows.empty()) return;
+  } else if (!picture_differs(presented_, picture, colours)) {
+    return;
+  }
+  rgba_.resize(size);
   // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
-  std::transform(picture.pixels.begin(), picture.pixels.end(), rgba_.begin(), [](std::uint32_t rgb) {
+  std::array<std::uint32_t, 256> rgba{};
+  std::transform(colours.begin(), colours.end(), rgba.begin(), [](std::uint32_t rgb) {
     return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
   });
-  show_picture(rgba_.data(), picture.width, picture.height);
-  remember_picture(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+  const std::size_t from = static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(picture.width);
+  const std::size_t to = static_cast<std::size_t>(rows.last + 1) * static_cast<std::size_t>(picture.width);
+  for (std::size_t i = from; i < to; ++i) rgba_[i] = rgba[picture.pixels[i]];
+  show_picture(rgba_.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  remember_picture(presented_, picture, colours);
 }
 
 // Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.

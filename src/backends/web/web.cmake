@@ -2,15 +2,19 @@
 # built with emscripten into build-web/site, a folder of static files.
 # No SDL and no libpng here: the page draws into a canvas and the browser
 # writes the PNGs. The data comes from a native build's run directory.
-set(KELPO_WEB_DATA "" CACHE PATH "The run directory of a native build (its tiles, palettes, ind)")
+set(KELPO_WEB_DATA "" CACHE PATH "The run directory of a native build (its tiles, palettes, ind, icons)")
 if(NOT IS_DIRECTORY "${KELPO_WEB_DATA}/tiles")
   message(FATAL_ERROR "KELPO_WEB_DATA must name a native build's run directory (no tiles in '${KELPO_WEB_DATA}')")
 endif()
 set(KELPO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+find_program(KELPO_NODE NAMES node nodejs REQUIRED)
+find_program(KELPO_WASM_DIS wasm-dis REQUIRED)
+find_program(KELPO_WASM_OPT wasm-opt REQUIRED)
 
-# The game ends runs and reports errors by throwing.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The game ends runs and reports errors by throwing. The page is fetched
+# over slow networks: size counts for more than speed.
+add_compile_options(-fexceptions -Oz -flto)
+add_link_options(-fexceptions -Oz -flto)
 
 add_subdirectory(src/platform)
 add_subdirectory(src/script)
@@ -20,14 +24,13 @@ add_subdirectory(src/hero)
 add_subdirectory(src/game)
 
 set(web_dir ${CMAKE_CURRENT_LIST_DIR})
-add_executable(kelpo
+add_library(kelpo_web OBJECT
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
   ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
   ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
 )
-target_link_libraries(kelpo PRIVATE kelpo_game kelpo_script kelpo_platform)
-set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
+target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_script kelpo_platform)
 
 set(data_dirs tiles palettes ind)
 set(data_files)
@@ -37,21 +40,68 @@ foreach(dir IN LISTS data_dirs)
   list(APPEND data_files ${files})
   list(APPEND preload "SHELL:--preload-file ${KELPO_WEB_DATA}/${dir}@/kelpo/${dir}")
 endforeach()
-set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${data_files})
 
-target_link_options(kelpo PRIVATE
-  # The waits give the browser its turn, the program resumes where it was.
-  -sASYNCIFY
-  -sASYNCIFY_STACK_SIZE=65536
+set(web_link_options
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
+  -sMALLOC=emmalloc
+  -sTEXTDECODER=2
+  -sDYNAMIC_EXECUTION=0
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun,locateFile,setStatus,monitorRunDependencies
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
   ${preload}
 )
 
-# The page and its script, beside the module.
-set(page_files index.html page.js progress.js)
+# The waits give the browser its turn, the program resumes where it was
+# (Asyncify). Only the functions that can be on the stack while the program
+# rests need its bookkeeping: a first link, with names, tells which.
+add_executable(kelpo_calls $<TARGET_OBJECTS:kelpo_web>)
+target_link_libraries(kelpo_calls PRIVATE kelpo_web)
+set_target_properties(kelpo_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/calls SUFFIX .js)
+target_link_options(kelpo_calls PRIVATE ${web_link_options} --profiling-funcs)
+set(waits ${CMAKE_BINARY_DIR}/calls/waits.txt)
+add_custom_command(OUTPUT ${waits}
+  COMMAND ${KELPO_WASM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wasm -o ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat
+  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat ${waits}
+          rest_ms "kelpo::WebBackend::idle_until("
+  DEPENDS kelpo_calls ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs
+  VERBATIM)
+add_custom_target(kelpo_waits DEPENDS ${waits})
+
+add_executable(kelpo $<TARGET_OBJECTS:kelpo_web>)
+target_link_libraries(kelpo PRIVATE kelpo_web)
+set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
+add_dependencies(kelpo kelpo_waits)
+set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${data_files} ${waits})
+target_link_options(kelpo PRIVATE
+  ${web_link_options}
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  "SHELL:-sASYNCIFY_ONLY=@${waits}"
+)
+# emscripten optimizes the module once after Asyncify; until nothing more
+# comes off, it is a few KB smaller. It leaves its runtime's names as they
+# are: terser shortens them.
+add_custom_command(TARGET kelpo POST_BUILD
+  COMMAND ${KELPO_WASM_OPT} --mvp-features --enable-mutable-globals -Oz --converge
+          ${KELPO_SITE_DIR}/kelpo.wasm -o ${KELPO_SITE_DIR}/kelpo.wasm
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo.js
+  VERBATIM)
+
+# The pages, their scripts, the manifest and the service worker, beside the
+# module: whatever page/ holds.
+file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${web_dir}/page ${web_dir}/page/*)
 foreach(name IN LISTS page_files)
-  configure_file(${web_dir}/page/${name} ${KELPO_SITE_DIR}/${name} COPYONLY)
+  configure_file(${web_dir}/page/${name} ${CMAKE_BINARY_DIR}/page/${name} COPYONLY)
 endforeach()
+# Then the icons, the service worker's list of the site's files, and each
+# file compressed beside it, as static hosts serve them: made from what the
+# folder holds, so that every page added to the site is in them.
+add_custom_target(site ALL
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/site.mjs ${KELPO_SITE_DIR} ${CMAKE_BINARY_DIR}/page
+          ${KELPO_WEB_DATA}/icons/hicolor
+  DEPENDS kelpo ${PROJECT_SOURCE_DIR}/tools/web/site.mjs
+  VERBATIM)

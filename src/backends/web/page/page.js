@@ -1,43 +1,104 @@
-// The page around the game: the canvas's size, fullscreen, screenshots, the
-// touch pad, and what the program shows beside the canvas.
+// The page around the game: the layout on every screen, fullscreen,
+// screenshots, the touch pad and gamepads, the offline copy of the site, and
+// what the program shows beside the canvas.
 'use strict';
 
 (() => {
+  const root = document.documentElement;
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const statusLine = document.getElementById('status');
   const report = document.getElementById('report');
-  let picture = null;  // ImageData of the canvas's size
+  const pad = document.getElementById('pad');
+  let picture = null;  // ImageData over the program's memory
   let firstFrame = null;
 
-  // The PC showed 320x200 and 720x400 alike on a 4:3 tube. Whole multiples
-  // of 320x240 device pixels keep every pixel the same size; when the largest
-  // one that fits would leave much of the page unused, the full fit serves better.
+  // A touch screen has the pad and no keyboard hint; a desktop shows the pad
+  // when the address asks for it (?pad).
+  const touch = window.matchMedia('(pointer: coarse)').matches ||
+                ('ontouchstart' in window && !window.matchMedia('(pointer: fine)').matches);
+  root.classList.toggle('touch', touch);
+  root.classList.toggle('pad', touch || new URLSearchParams(location.search).has('pad'));
+
+  // The PC showed 320x200 and 720x400 alike on a 4:3 tube. On a desktop, whole
+  // multiples of 320x240 device pixels keep every pixel the same size; when the
+  // largest one that fits would leave much of the page unused, the full fit
+  // serves better. A phone gives the canvas all it can: the whole width held
+  // upright, the whole height on its side with room for a thumb on each side.
+  const thumbs = 3 * 48 + 16;  // a half of the pad, beside the canvas
   function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const most = Math.min(stage.clientWidth * ratio / 320, stage.clientHeight * ratio / 240);
-    const whole = Math.floor(most);
-    const scale = whole >= 1 && whole >= 0.85 * most ? whole : most;
-    canvas.style.width = `${320 * scale / ratio}px`;
-    canvas.style.height = `${240 * scale / ratio}px`;
+    let width;
+    if (touch && !document.fullscreenElement?.isSameNode(stage)) {
+      const across = window.innerWidth;
+      const down = window.innerHeight;
+      if (across > down) {
+        width = Math.min(down * 4 / 3, across - 2 * thumbs);
+        const side = (across - width) / 2;
+        pad.style.setProperty('--cell', `${Math.floor(Math.min(72, (side - 16) / 3))}px`);
+      } else {
+        width = Math.min(across, down * 0.55 * 4 / 3);
+        pad.style.setProperty('--cell', `${Math.floor(Math.min(80, across * 0.6 / 3))}px`);
+      }
+    } else {
+      const ratio = window.devicePixelRatio || 1;
+      const most = Math.min(stage.clientWidth * ratio / 320, stage.clientHeight * ratio / 240);
+      const whole = Math.floor(most);
+      const scale = whole >= 1 && whole >= 0.85 * most ? whole : most;
+      width = 320 * scale / ratio;
+    }
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${width * 3 / 4}px`;
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
   fit();
 
+  // On a phone the whole page goes fullscreen, so that the pad stays.
+  const fullscreenButton = document.getElementById('fullscreen');
   function toggleFullscreen() {
+    const target = touch ? root : stage;
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (target.requestFullscreen) {
+      target.requestFullscreen().catch(() => {});
     }
     canvas.focus();
   }
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+  });
+
+  // A screenshot as the window's F12 saves it: the smallest whole blocks that
+  // blow the screen up to at least 640x480 and within 2% of 4:3
+  // (320x200: 5x6, 1600x1200; 720x400: 3x4).
+  function screenshotBlocks(width, height) {
+    let best = [1, 1];
+    let bestArea = -1;
+    for (let across = 1; across <= 8; ++across) {
+      for (let down = 1; down <= 8; ++down) {
+        const w = width * across;
+        const h = height * down;
+        if (w < 640 || h < 480 || Math.abs(w / h / (4 / 3) - 1) > 0.02) continue;
+        if (bestArea < 0 || w * h < bestArea) {
+          best = [across, down];
+          bestArea = w * h;
+        }
+      }
+    }
+    return best;
+  }
 
   function saveScreenshot() {
-    canvas.toBlob(blob => {
+    const [across, down] = screenshotBlocks(canvas.width, canvas.height);
+    const shot = document.createElement('canvas');
+    shot.width = canvas.width * across;
+    shot.height = canvas.height * down;
+    const drawing = shot.getContext('2d', { alpha: false });
+    drawing.imageSmoothingEnabled = false;
+    drawing.drawImage(canvas, 0, 0, shot.width, shot.height);
+    shot.toBlob(blob => {
       const link = document.createElement('a');
       const stamp = new Date().toISOString().replace(/[-:]/g, '').replace(/\..*/, '').replace('T', '-');
       link.download = `kelpo-${stamp}.png`;
@@ -64,53 +125,95 @@
   }, true);
   canvas.addEventListener('pointerdown', () => canvas.focus());
 
-  // The touch pad types into the canvas as the keyboard does.
-  const pad = document.getElementById('pad');
-  if (window.matchMedia('(pointer: coarse)').matches || 'ontouchstart' in window) pad.classList.add('shown');
-  const codes = { ArrowUp: 'ArrowUp', ArrowDown: 'ArrowDown', ArrowLeft: 'ArrowLeft', ArrowRight: 'ArrowRight',
-                  Enter: 'Enter', Escape: 'Escape' };
+  // The pad and the gamepads type into the canvas as the keyboard does; each
+  // button is its own key (code), so that it goes up as it went down.
+  const sendKey = (type, key, code) =>
+    canvas.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
+
   for (const button of pad.querySelectorAll('button')) {
     const key = button.dataset.key;
     let down = false;
-    const send = type => canvas.dispatchEvent(new KeyboardEvent(type, { key, code: `Pad${codes[key]}`,
-                                                                         bubbles: true, cancelable: true }));
     button.addEventListener('pointerdown', event => {
       event.preventDefault();
       button.setPointerCapture(event.pointerId);
       canvas.focus();
-      if (!down) { down = true; send('keydown'); }
+      if (!down) { down = true; sendKey('keydown', key, `Pad${key}`); }
     });
-    const up = () => { if (down) { down = false; send('keyup'); } };
+    const up = () => { if (down) { down = false; sendKey('keyup', key, `Pad${key}`); } };
     button.addEventListener('pointerup', up);
     button.addEventListener('pointercancel', up);
     button.addEventListener('lostpointercapture', up);
     button.addEventListener('contextmenu', event => event.preventDefault());
   }
 
+  // The window's default map of a gamepad's buttons (the standard layout):
+  // the d-pad, A and Start for Enter, B and Back for Esc. Polled on the
+  // browser's frames only while a pad is there.
+  const gamepadKeys = new Map([[12, 'ArrowUp'], [13, 'ArrowDown'], [14, 'ArrowLeft'], [15, 'ArrowRight'],
+                               [0, 'Enter'], [9, 'Enter'], [1, 'Escape'], [8, 'Escape']]);
+  const gamepadHeld = new Map();  // code -> key
+  let polling = false;
+  function pollGamepads() {
+    const pressed = new Map();
+    let connected = false;
+    for (const gamepad of navigator.getGamepads ? navigator.getGamepads() : []) {
+      if (!gamepad || gamepad.connected === false || gamepad.mapping !== 'standard') continue;
+      connected = true;
+      for (const [index, key] of gamepadKeys) {
+        if (gamepad.buttons[index]?.pressed) pressed.set(`Gamepad${gamepad.index}Button${index}`, key);
+      }
+    }
+    for (const [code, key] of gamepadHeld) {
+      if (!pressed.has(code)) { gamepadHeld.delete(code); sendKey('keyup', key, code); }
+    }
+    for (const [code, key] of pressed) {
+      if (!gamepadHeld.has(code)) { gamepadHeld.set(code, key); sendKey('keydown', key, code); }
+    }
+    polling = connected;
+    if (polling) requestAnimationFrame(pollGamepads);
+  }
+  const startPolling = () => {
+    if (!polling) { polling = true; requestAnimationFrame(pollGamepads); }
+  };
+  window.addEventListener('gamepadconnected', startPolling);
+  window.addEventListener('gamepaddisconnected', startPolling);
+
   function showReport(text) {
     report.textContent = text;
     report.hidden = false;
   }
 
+  // Kept for play with no network once the game is up (its files are in by then).
+  function keepOffline() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+  }
+
   window.Module = {
     print: text => console.log(text),           // the trace, a line each
     printErr: text => console.error(text),
-    // The program's picture, RGBA bytes of the screen as shown.
-    kelpoShow(pixels, width, height) {
+    // The program's picture: RGBA bytes of the screen as shown, in its
+    // memory, and the rows that changed. The canvas has the screen's own
+    // size; the compositor blows it up.
+    kelpoShow(memory, address, width, height, firstRow, rows) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
+        firstRow = 0;
+        rows = height;
       }
-      if (!picture || picture.width !== width || picture.height !== height) {
-        picture = context.createImageData(width, height);
+      if (!picture || picture.data.buffer !== memory || picture.data.byteOffset !== address ||
+          picture.width !== width || picture.height !== height) {
+        picture = new ImageData(new Uint8ClampedArray(memory, address, width * height * 4), width, height);
       }
-      picture.data.set(pixels);
-      context.putImageData(picture, 0, 0);
+      context.putImageData(picture, 0, 0, 0, firstRow, width, rows);
       if (firstFrame === null) {
         firstFrame = performance.now();
         performance.mark('kelpo-first-frame');
         statusLine.textContent = '';
         canvas.focus();
+        keepOffline();
       }
     },
     kelpoError: showReport,

@@ -1,0 +1,113 @@
+// The site as a static host serves it: every file compressed beside it and
+// served compressed when the browser takes it, a service worker that keeps
+// every file the folder holds, the port asked for or none.
+//   KELPO_SITE_DIR (build-web/site)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { request } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
+import { after, before, describe, test } from 'node:test';
+import { serve } from '../../tools/web/serve.mjs';
+
+const root = fileURLToPath(new URL('../..', import.meta.url));
+const siteDir = process.env.KELPO_SITE_DIR ?? join(root, 'build-web/site');
+const pageDir = join(siteDir, '../page');
+
+function get(url, headers = {}) {
+  return new Promise((done, fail) => {
+    request(url, { headers }, response => {
+      const chunks = [];
+      response.on('data', chunk => chunks.push(chunk));
+      response.on('end', () => done({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+    }).on('error', fail).end();
+  });
+}
+
+// The files the service worker keeps, as the build wrote them into it.
+const keptBy = worker => JSON.parse(/\["\.\/"(?:,"[^"]*")*\]/.exec(readFileSync(worker, 'utf8'))[0]);
+
+function filesUnder(dir, prefix = '') {
+  return readdirSync(dir, { withFileTypes: true }).flatMap(entry =>
+    entry.isDirectory() ? filesUnder(join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`]);
+}
+
+describe('the site', () => {
+  let server;
+  let url;
+  before(async () => ({ server, url } = await serve(siteDir, 0)));
+  after(() => server?.close());
+
+  for (const { accept, encoding, unpack } of [
+    { accept: 'gzip, deflate, br', encoding: 'br', unpack: brotliDecompressSync },
+    { accept: 'gzip', encoding: 'gzip', unpack: gunzipSync },
+    { accept: 'br;q=0, gzip', encoding: 'gzip', unpack: gunzipSync },
+    { accept: '', encoding: undefined, unpack: body => body },
+  ]) {
+    test(`accept-encoding "${accept}": served ${encoding ?? 'as it is'}`, async () => {
+      for (const name of ['kelpo.wasm', 'kelpo.js', 'index.html']) {
+        const response = await get(`${url}${name === 'index.html' ? '' : name}`, { 'accept-encoding': accept });
+        assert.equal(response.status, 200);
+        assert.equal(response.headers['content-encoding'], encoding, name);
+        assert.equal(response.headers.vary, 'accept-encoding');
+        assert.deepEqual(unpack(response.body), readFileSync(join(siteDir, name)), name);
+      }
+    });
+  }
+
+  test('a file the browser has is not sent again', async () => {
+    const first = await get(`${url}kelpo.wasm`, { 'accept-encoding': 'br' });
+    assert.equal(first.headers['content-type'], 'application/wasm');
+    const again = await get(`${url}kelpo.wasm`, { 'accept-encoding': 'br', 'if-none-match': first.headers.etag });
+    assert.equal(again.status, 304);
+    assert.equal(again.body.length, 0);
+    // Another encoding is another body, with its own tag.
+    const gzip = await get(`${url}kelpo.wasm`, { 'accept-encoding': 'gzip', 'if-none-match': first.headers.etag });
+    assert.equal(gzip.status, 200);
+  });
+
+  test('the manifest names the game and its icons, which are there', async () => {
+    const response = await get(`${url}kelpo.webmanifest`);
+    assert.equal(response.headers['content-type'], 'application/manifest+json');
+    const manifest = JSON.parse(response.body);
+    assert.equal(manifest.name, 'Tromblevix Super kelpo');
+    assert.ok(manifest.icons.some(icon => Number(icon.sizes.split('x')[0]) >= 144), 'an icon large enough to install');
+    for (const icon of manifest.icons) assert.equal((await get(`${url}${icon.src}`)).status, 200, icon.src);
+  });
+
+  test('the port asked for is taken: no other one', async () => {
+    const port = server.address().port;
+    await assert.rejects(serve(siteDir, port, { strict: true }), { code: 'EADDRINUSE' });
+    const { server: other, url: elsewhere } = await serve(siteDir, port);
+    assert.notEqual(elsewhere, url);
+    other.close();
+  });
+
+  test('the service worker keeps every file of the site, and each is compressed beside it', () => {
+    const files = filesUnder(siteDir).filter(name => !/\.(gz|br)$/.test(name)).sort();
+    assert.deepEqual(keptBy(join(siteDir, 'sw.js')).sort(), ['./', ...files.filter(name => name !== 'sw.js')].sort());
+    for (const name of files.filter(name => !name.endsWith('.png'))) {
+      assert.ok(existsSync(join(siteDir, `${name}.br`)) && existsSync(join(siteDir, `${name}.gz`)), name);
+    }
+  });
+
+  test('a page added to the site is kept and compressed with the rest', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kelpo-site-'));
+    try {
+      cpSync(siteDir, join(dir, 'site'), { recursive: true });
+      cpSync(pageDir, join(dir, 'page'), { recursive: true });
+      writeFileSync(join(dir, 'page/editor.html'), '<!doctype html><title>editor</title>\n');
+      const before = readFileSync(join(dir, 'site/sw.js'), 'utf8');
+      execFileSync(process.execPath, [join(root, 'tools/web/site.mjs'), join(dir, 'site'), join(dir, 'page'), join(dir, 'no-icons')],
+                   { env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+      assert.ok(keptBy(join(dir, 'site/sw.js')).includes('editor.html'));
+      assert.notEqual(readFileSync(join(dir, 'site/sw.js'), 'utf8'), before, 'a new version of the cache');
+      assert.ok(existsSync(join(dir, 'site/editor.html.br')) && existsSync(join(dir, 'site/editor.html.gz')));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,99 @@
+// Finishes the site folder after the module is linked: the page's files, the
+// game's icons and the manifest that names them, the service worker with the
+// list of every file of the site, and each file compressed beside it (.gz,
+// .br) as a static host serves them. Everything is read from the folder, so
+// a page added to the site is cached and compressed with the rest.
+//   node site.mjs SITE_DIR PAGE_DIR ICONS_DIR   (ICONS_DIR: hicolor/NxN/apps/kelpo.png)
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, relative, sep } from 'node:path';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+
+const [siteDir, pageDir, iconsDir] = process.argv.slice(2);
+if (!iconsDir) {
+  console.error('usage: node site.mjs SITE_DIR PAGE_DIR ICONS_DIR');
+  process.exit(2);
+}
+const compressed = name => name.endsWith('.gz') || name.endsWith('.br');
+// The page's scripts as they are fetched: short names, no comments (Debian's node-terser).
+const terser = createRequire(import.meta.url)('/usr/share/nodejs/terser/dist/bundle.min.cjs');
+const minified = async code => (await terser.minify(code, { compress: { passes: 2 }, mangle: true, ecma: 2018 })).code;
+
+// The pages without their comments and indents.
+const compactHtml = html => html
+  .replace(/<!--[\s\S]*?-->\n?/g, '')
+  .replace(/<style>([\s\S]*?)<\/style>/g, (_, css) =>
+    `<style>${css.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s*\n\s*/g, '\n').trim()}</style>`);
+
+// Written only when it changes, so that a build that changed nothing leaves the folder as it was.
+const write = (file, data) => {
+  if (!existsSync(file) || !readFileSync(file).equals(Buffer.from(data))) writeFileSync(file, data);
+};
+
+// The icons by size, largest last.
+const icons = [];
+if (existsSync(iconsDir)) {
+  mkdirSync(join(siteDir, 'icons'), { recursive: true });
+  for (const size of readdirSync(iconsDir)) {
+    const match = /^(\d+)x\1$/.exec(size);
+    const from = join(iconsDir, size, 'apps/kelpo.png');
+    if (!match || !existsSync(from) || Number(match[1]) < 48) continue;
+    const name = `icons/kelpo-${match[1]}.png`;
+    write(join(siteDir, name), readFileSync(from));
+    icons.push({ src: name, sizes: size, type: 'image/png', size: Number(match[1]) });
+  }
+}
+icons.sort((a, b) => a.size - b.size);
+
+for (const name of readdirSync(pageDir)) {
+  if (name === 'sw.js') continue;
+  let data = readFileSync(join(pageDir, name));
+  if (name.endsWith('.webmanifest')) {
+    const manifest = JSON.parse(data);
+    manifest.icons = icons.map(({ src, sizes, type }) => ({ src, sizes, type, purpose: 'any' }));
+    data = `${JSON.stringify(manifest, null, 2)}\n`;
+  } else if (name.endsWith('.js')) {
+    data = await minified(data.toString());
+  } else if (name.endsWith('.html')) {
+    data = compactHtml(data.toString());
+  }
+  write(join(siteDir, name), data);
+}
+
+function filesUnder(dir) {
+  const found = [];
+  for (const entry of readdirSync(dir, { withFileTypes: true })) {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) found.push(...filesUnder(path));
+    else if (entry.isFile()) found.push(path);
+  }
+  return found;
+}
+const siteFiles = () => filesUnder(siteDir).map(file => relative(siteDir, file).split(sep).join('/')).sort();
+
+// The service worker keeps every file of the site, and the site's root.
+const kept = siteFiles().filter(name => !compressed(name) && name !== 'sw.js');
+const hash = createHash('sha256');
+for (const name of kept) hash.update(name).update('\0').update(readFileSync(join(siteDir, name)));
+const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8')
+  .replace("'VERSION'", `'${hash.digest('hex').slice(0, 16)}'`)
+  .replace('FILES', JSON.stringify(['./', ...kept]));
+write(join(siteDir, 'sw.js'), await minified(worker));
+
+// PNGs are compressed already.
+const sources = new Set(siteFiles().filter(name => !compressed(name)));
+for (const name of siteFiles()) {
+  if (compressed(name) && !sources.has(name.slice(0, -3))) rmSync(join(siteDir, name));
+}
+for (const name of sources) {
+  const file = join(siteDir, name);
+  if (name.endsWith('.png')) continue;
+  const fresh = suffix => existsSync(file + suffix) && statSync(file + suffix).mtimeMs >= statSync(file).mtimeMs;
+  if (fresh('.gz') && fresh('.br')) continue;
+  const data = readFileSync(file);
+  writeFileSync(`${file}.gz`, gzipSync(data, { level: 9 }));
+  writeFileSync(`${file}.br`, brotliCompressSync(data, {
+    params: { [constants.BROTLI_PARAM_QUALITY]: 11, [constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+  }));
+}
