@@ -17,6 +17,7 @@
 #include "platform/png.h"
 #include "stage/play.h"
 #include "stage/render.h"
+#include "stage/report.h"
 #include "stage/script.h"
 #include "stage/solver.h"
 #include "stage/timing.h"
@@ -129,26 +130,6 @@ int parse_stage_number(const std::string& text) {
   return n;
 }
 
-std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
-
-int check(const std::string& file, bool strict, const HandOptions& options) {
-  WayCheck ways;
-  ways.hand = options;
-  const auto problems = check_stage_file(file, ways);
-  bool error = false;
-  for (const Problem& p : problems) {
-    std::cout << problem_line(file, p) << '\n';
-    error = error || p.error || strict;
-  }
-  if (problems.empty()) {
-    std::cout << file << ": " << ways.stages << (ways.stages == 1 ? " stage" : " stages") << ", all finishable ("
-              << (ways.narrowest_ms == open_end ? std::string("every key pressed with the hero at rest")
-                                                : "narrowest window " + ms_text(ways.narrowest_ms) + " ms")
-              << ")\n";
-  }
-  return error ? 1 : 0;
-}
-
 void print_way(int number, const Way& way) {
   std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
   for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
@@ -169,43 +150,6 @@ double parse_gap(const std::string& text) {
   }
   if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
   return ms;
-}
-
-void print_human_way(int number, const HumanWay& found) {
-  const Way& way = found.way;
-  std::cout << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
-  for (const Pass& p : way.passes) std::cout << ' ' << pass_text(p);
-  std::cout << "\n  needs:";
-  const auto names = technique_names(way.techniques);
-  if (names.empty()) std::cout << " walking only";
-  for (std::size_t i = 0; i < names.size(); ++i) std::cout << (i == 0 ? " " : ", ") << names[i];
-  std::cout << "\n  narrowest window: ";
-  if (found.narrowest_key) {
-    const std::size_t k = *found.narrowest_key;
-    const TimedKey& key = found.keys[k];
-    std::cout << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
-              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
-              << ")\n";
-  } else {
-    std::cout << "none: every key is pressed with the hero standing still\n";
-  }
-  // One line a pass with keys: each key, its delay after the key before it
-  // and its window, in milliseconds.
-  std::size_t k = 0;
-  while (k < found.keys.size()) {
-    const std::size_t pass = found.keys[k].pass;
-    std::cout << "    " << pass_text(way.passes[pass]) << ":";
-    for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
-      const TimedKey& key = found.keys[k];
-      std::cout << (first ? " " : ", ") << key_word(key.key) << ' ';
-      if (key.at_rest()) {
-        std::cout << "once he stands still (" << window_text(key) << ")";
-      } else {
-        std::cout << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
-      }
-    }
-    std::cout << '\n';
-  }
 }
 
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
@@ -233,7 +177,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
     std::size_t places = 0;
     const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
     if (way) {
-      print_human_way(number, *way);
+      human_way_report(number, *way, std::cout);
       ways.push_back(*way);
       place(rig.hero, way->way.spots.back());
       entry = way->end_ms;
@@ -415,7 +359,7 @@ int run(const std::vector<std::string>& args) {
   if (files.size() != 1) throw Usage{command + " takes one stage file"};
   if (command == "check") {
     if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
-    return check(files[0], strict, HandOptions{gap.value_or(default_gap_ms)});
+    return check_report(files[0], files[0], strict, HandOptions{gap.value_or(default_gap_ms)}, std::cout);
   }
   if (strict) throw Usage{"--strict is for check"};
   if (command == "solve") {

@@ -13,7 +13,9 @@
 #include "game/game.h"
 #include "host/digest.h"
 #include "host/progress.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "stage/stage.h"
 
 namespace {
 
@@ -31,6 +33,18 @@ EM_JS(char*, page_script_text, (), {
   stringToUTF8(text, copy, size);
   return copy;
 });
+
+// The stage file a share link or the editor gave (page.js writes it into the
+// file system before the program starts), and the stage to start from.
+EM_JS(char*, page_stages_file, (), {
+  const given = Module.kelpoStageFile;
+  if (!given) return 0;
+  const size = lengthBytesUTF8(given.file) + 1;
+  const copy = _malloc(size);
+  stringToUTF8(given.file, copy, size);
+  return copy;
+});
+EM_JS(int, page_first_stage, (), { return Module.kelpoStageFile ? Module.kelpoStageFile.stage : 1; });
 
 // The page's own report beside the canvas (see page.js).
 EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(text)); });
@@ -53,32 +67,46 @@ std::optional<std::string> page_script() {
   return script;
 }
 
+std::optional<std::string> given_stages() {
+  char* text = page_stages_file();
+  if (text == nullptr) return std::nullopt;
+  std::string file(text);
+  std::free(text);
+  return file;
+}
+
 // The page shows the stage played beside the canvas, keeps the furthest
-// reached and offers the stages reached as a list; a script plays alone.
-GameHost page_host(bool scripted) {
+// reached and offers the stages reached as a list; a script plays alone, and
+// so does a stage file from the address, which starts where it says.
+GameHost page_host(bool scripted, const std::optional<std::string>& stages) {
   FileTable files;
   files.root = data_root;
+  if (stages) add_host_file(files, stage_file_name, *stages);
   const std::vector<std::string> names = read_stage_names(files);
   std::string lines;
   for (const std::string& name : names) lines += utf8_text(name) + "\n";
   const std::string path = std::string(data_root) + "/ind/kelpo.stg";
-  const std::string digest = scripted ? std::string() : file_digest(path).value_or("");
+  const bool kept = !scripted && !stages;
+  const std::string digest = kept ? file_digest(path).value_or("") : std::string();
   page_stages(digest.c_str(), lines.c_str());
   GameHost host;
   host.now_playing = [](const NowPlaying& now) {
     page_playing(static_cast<int>(now.scene), now.stage, utf8_text(now.name).c_str());
   };
-  if (!scripted) host.picked_stage = [] { return page_picked_stage(); };
+  if (kept) host.picked_stage = [] { return page_picked_stage(); };
   return host;
 }
 
 int play(WebBackend& backend, bool scripted) {
   auto pc = std::make_unique<Platform>(backend);
   pc->files.root = data_root;
+  const auto stages = given_stages();
+  if (stages) add_host_file(pc->files, stage_file_name, *stages);
   pc->start_tick = tick_of_day_now();
   pc->trace_out = &std::cout;  // one console line each
   auto game = std::make_unique<Game>(*pc);
-  game->host = page_host(scripted);
+  if (stages) game->first_stage = page_first_stage();
+  game->host = page_host(scripted, stages);
   int status = 0;
   try {
     try {

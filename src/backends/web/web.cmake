@@ -90,8 +90,49 @@ add_custom_command(TARGET kelpo POST_BUILD
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo.js
   VERBATIM)
 
+# The stage editor's module: kelpo-stage's checker, solver and drawing on
+# the file being edited, for the editor page and its worker. No waits, so
+# no Asyncify; the tiles and the palette only.
+add_library(kelpo_stage_tools_web STATIC
+  ${PROJECT_SOURCE_DIR}/tools/stage/check.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/check_ways.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/play.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/render.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/report.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/script.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/solver.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/timing.cpp)
+target_include_directories(kelpo_stage_tools_web PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(kelpo_stage_tools_web PUBLIC kelpo_game)
+set(editor_data_files)
+set(editor_preload)
+foreach(dir IN ITEMS tiles palettes)
+  file(GLOB files CONFIGURE_DEPENDS ${KELPO_WEB_DATA}/${dir}/*)
+  list(APPEND editor_data_files ${files})
+  list(APPEND editor_preload "SHELL:--preload-file ${KELPO_WEB_DATA}/${dir}@/kelpo/${dir}")
+endforeach()
+add_executable(kelpo-editor ${PROJECT_SOURCE_DIR}/tools/web/editor_module.cpp)
+target_link_libraries(kelpo-editor PRIVATE kelpo_stage_tools_web)
+set_target_properties(kelpo-editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
+set_property(TARGET kelpo-editor APPEND PROPERTY LINK_DEPENDS ${editor_data_files})
+target_link_options(kelpo-editor PRIVATE
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web,worker
+  -sMODULARIZE
+  -sEXPORT_NAME=KelpoEditor
+  -sMALLOC=emmalloc
+  -sDYNAMIC_EXECUTION=0
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_solve,_kelpo_editor_render,_kelpo_editor_tiles
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
+  ${editor_preload}
+)
+add_custom_command(TARGET kelpo-editor POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo-editor.js KelpoEditor
+  VERBATIM)
+
 # The pages, their scripts, the manifest and the service worker, beside the
-# module: whatever page/ holds.
+# modules: whatever page/ holds.
 file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${web_dir}/page ${web_dir}/page/*)
 foreach(name IN LISTS page_files)
   configure_file(${web_dir}/page/${name} ${CMAKE_BINARY_DIR}/page/${name} COPYONLY)
@@ -103,5 +144,5 @@ add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/site.mjs ${KELPO_SITE_DIR} ${CMAKE_BINARY_DIR}/page
           ${KELPO_WEB_DATA}/icons/hicolor
-  DEPENDS kelpo ${PROJECT_SOURCE_DIR}/tools/web/site.mjs
+  DEPENDS kelpo kelpo-editor ${PROJECT_SOURCE_DIR}/tools/web/site.mjs
   VERBATIM)

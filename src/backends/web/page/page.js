@@ -190,8 +190,48 @@
     }
   }
 
+  // A stage file in the address's fragment, from a share link or the
+  // editor's Play: #stages=DATA[&stage=N][&back], DATA the file's bytes
+  // deflated (raw) in base64url. The game then plays that file from stage N
+  // at once: the page presses Enter at the intro and at the menu's first
+  // entry, as a player would. With back, inside the editor, the page tells
+  // it when the hero is lost, the last stage is won or the game ends.
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  const shared = fragment.get('stages');
+  const firstStage = Math.max(1, Math.min(32767, Number.parseInt(fragment.get('stage') ?? '1', 10) || 1));
+  const editor = fragment.has('back') && window.parent !== window ? window.parent : null;
+  document.getElementById('editor-link')?.toggleAttribute('hidden', editor !== null);
+
+  async function inflated(text) {
+    const bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+
+  const pressEnter = () => setTimeout(() => {
+    sendKey('keydown', 'Enter', 'PageEnter');
+    sendKey('keyup', 'Enter', 'PageEnter');
+  }, 0);
+  let intro = true;
+  let menu = true;
+  function follow(line) {
+    const event = / (\S+)/.exec(line)?.[1];
+    if (event === 'screen' && intro) {
+      intro = false;
+      pressEnter();
+    } else if (event === 'menu' && menu) {
+      menu = false;
+      pressEnter();
+    } else if (editor && ['defeat', 'victory', 'game-over', 'error'].includes(event)) {
+      editor.postMessage({ kelpo: 'played', line }, location.origin);
+    }
+  }
+
   window.Module = {
-    print: text => console.log(text),           // the trace, a line each
+    print: text => {
+      console.log(text);  // the trace, a line each
+      if (shared !== null) follow(text);
+    },
     printErr: text => console.error(text),
     // The program's picture: RGBA bytes of the screen as shown, in its
     // memory, and the rows that changed. The canvas has the screen's own
@@ -222,6 +262,15 @@
                                             : 'The game has stopped. Reload the page to try again.';
     },
     onAbort: what => showReport(`The game stopped: ${what}`),
+    preRun: shared === null ? [] : [() => {
+      Module.addRunDependency('kelpo-stages');
+      inflated(shared).then(bytes => {
+        Module.FS_createPath('/', 'shared', true, true);
+        Module.FS_createDataFile('/shared', 'kelpo.stg', bytes, true, true, true);
+        Module.kelpoStageFile = { file: '/shared/kelpo.stg', stage: firstStage };
+        Module.removeRunDependency('kelpo-stages');
+      }, error => showReport(`The link's stage file cannot be read: ${error.message}`));
+    }],
   };
   window.addEventListener('error', event => {
     if (firstFrame === null) showReport(`The game could not start: ${event.message}`);

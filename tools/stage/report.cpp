@@ -1,0 +1,68 @@
+#include "report.h"
+
+#include <cmath>
+
+#include "check.h"
+#include "solver.h"
+
+namespace kelpo::stage_tools {
+
+std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
+
+int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
+                 std::ostream& out) {
+  WayCheck ways;
+  ways.hand = options;
+  const auto problems = check_stage_file(file, ways);
+  bool error = false;
+  for (const Problem& p : problems) {
+    out << problem_line(shown, p) << '\n';
+    error = error || p.error || strict;
+  }
+  if (problems.empty()) {
+    out << shown << ": " << ways.stages << (ways.stages == 1 ? " stage" : " stages") << ", all finishable ("
+              << (ways.narrowest_ms == open_end ? std::string("every key pressed with the hero at rest")
+                                                : "narrowest window " + ms_text(ways.narrowest_ms) + " ms")
+              << ")\n";
+  }
+  return error ? 1 : 0;
+}
+
+void human_way_report(int number, const HumanWay& found, std::ostream& out) {
+  const Way& way = found.way;
+  out << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
+  for (const Pass& p : way.passes) out << ' ' << pass_text(p);
+  out << "\n  needs:";
+  const auto names = technique_names(way.techniques);
+  if (names.empty()) out << " walking only";
+  for (std::size_t i = 0; i < names.size(); ++i) out << (i == 0 ? " " : ", ") << names[i];
+  out << "\n  narrowest window: ";
+  if (found.narrowest_key) {
+    const std::size_t k = *found.narrowest_key;
+    const TimedKey& key = found.keys[k];
+    out << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
+              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
+              << ")\n";
+  } else {
+    out << "none: every key is pressed with the hero standing still\n";
+  }
+  // One line a pass with keys: each key, its delay after the key before it
+  // and its window, in milliseconds.
+  std::size_t k = 0;
+  while (k < found.keys.size()) {
+    const std::size_t pass = found.keys[k].pass;
+    out << "    " << pass_text(way.passes[pass]) << ":";
+    for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
+      const TimedKey& key = found.keys[k];
+      out << (first ? " " : ", ") << key_word(key.key) << ' ';
+      if (key.at_rest()) {
+        out << "once he stands still (" << window_text(key) << ")";
+      } else {
+        out << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
+      }
+    }
+    out << '\n';
+  }
+}
+
+}  // namespace kelpo::stage_tools
