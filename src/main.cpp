@@ -18,6 +18,7 @@
 
 #include "game/game.h"
 #include "backends/headless/backend_headless.h"
+#include "host/atomic_file.h"
 #include "host/data_search.h"
 #include "host/digest.h"
 #include "host/display.h"
@@ -27,6 +28,7 @@
 #include "host/settings_file.h"
 #include "host/version.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
@@ -101,14 +103,14 @@ Number parse_number(std::string_view option, std::string_view text) {
   const char* end = text.data() + text.size();
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (!text.empty() && stop == end && error == std::errc::result_out_of_range) {
-    throw UsageError(std::string(option) + " out of range: '" + std::string(text) + "'");
+    throw UsageError(std::string(option) + " out of range: " + in_quotes(text));
   }
   if (text.empty() || error != std::errc{} || stop != end) {
-    throw UsageError("bad number for " + std::string(option) + ": '" + std::string(text) + "'");
+    throw UsageError("bad number for " + std::string(option) + ": " + in_quotes(text));
   }
   if constexpr (std::is_floating_point_v<Number>) {
-    if (std::isnan(value)) throw UsageError(std::string(option) + " is not a number: '" + std::string(text) + "'");
-    if (std::isinf(value)) throw UsageError(std::string(option) + " is infinite: '" + std::string(text) + "'");
+    if (std::isnan(value)) throw UsageError(std::string(option) + " is not a number: " + in_quotes(text));
+    if (std::isinf(value)) throw UsageError(std::string(option) + " is infinite: " + in_quotes(text));
   }
   return value;
 }
@@ -119,7 +121,7 @@ Options parse_options(const std::vector<std::string_view>& args) {
     const std::string_view arg = args[i];
     auto value = [&]() -> std::string_view {
       if (i + 1 >= args.size()) {
-        throw UsageError(std::string(arg) + " needs a value");
+        throw UsageError(shortened(arg) + " needs a value");
       }
       return args[++i];
     };
@@ -136,14 +138,14 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--stage") {
       options.first_stage = parse_number<int>(arg, value());
       if (options.first_stage < 1 || options.first_stage > 32767) {
-        throw UsageError("--stage out of range: '" + std::string(args[i]) + "' (1 to 32767)");
+        throw UsageError("--stage out of range: " + in_quotes(args[i]) + " (1 to 32767)");
       }
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
     } else if (arg == "--scale") {
       options.scale = parse_number<int>(arg, value());
       if (options.scale < 1 || options.scale > 16) {
-        throw UsageError("--scale out of range: '" + std::string(args[i]) + "' (1 to 16)");
+        throw UsageError("--scale out of range: " + in_quotes(args[i]) + " (1 to 16)");
       }
     } else if (arg == "--config") {
       options.config = std::string(value());
@@ -160,19 +162,19 @@ Options parse_options(const std::vector<std::string_view>& args) {
     } else if (arg == "--start-tick") {
       const auto tick = parse_number<std::uint32_t>(arg, value());
       if (tick >= ticks_per_day) {
-        throw UsageError("--start-tick out of range: '" + std::string(args[i]) + "' (0 to " +
+        throw UsageError("--start-tick out of range: " + in_quotes(args[i]) + " (0 to " +
                          std::to_string(ticks_per_day - 1) + ")");
       }
       options.start_tick = tick;
     } else if (arg == "--until") {
       const auto ticks = parse_number<double>(arg, value());
       if (ticks < 0.0 || ticks > max_script_ticks) {
-        throw UsageError("--until out of range: '" + std::string(args[i]) + "' (0 to " +
+        throw UsageError("--until out of range: " + in_quotes(args[i]) + " (0 to " +
                          std::to_string(static_cast<std::uint64_t>(max_script_ticks)) + " ticks)");
       }
       options.until = ticks;
     } else {
-      throw UsageError("unknown option '" + std::string(arg) + "'");
+      throw UsageError("unknown option " + in_quotes(arg));
     }
   }
   if (options.help || options.version) {
@@ -206,6 +208,11 @@ void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings)
   }
 }
 
+std::string recording_failure(const LineFile& file) {
+  return "cannot write the recording " + in_quotes(file.path().string()) + ": " + file.failure() +
+         "; it ends at its last whole line";
+}
+
 // Runs the game on a ready backend until the program ends; the exit status.
 int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
          std::uint32_t start_tick, const Settings& settings, GameHost host = {}) {
@@ -228,7 +235,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
-      std::cerr << "kelpo: " << error_summary(*pc, error) << '\n';
+      std::cerr << "kelpo: " << printable(error_summary(*pc, error)) << '\n';
       try {
         backend.error_pause(*pc);
       } catch (const ProgramEnd&) {
@@ -249,7 +256,7 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
   if (options.data) return options.data;
   const auto folders = data_folders(std::filesystem::current_path(), program_dir(), installed_data_dir());
   if (auto found = find_data(folders, options.stages_file.has_value())) return found;
-  std::cerr << "kelpo: " << data_not_found_message(folders) << '\n';
+  std::cerr << "kelpo: " << printable(data_not_found_message(folders)) << '\n';
   return std::nullopt;
 }
 
@@ -310,8 +317,9 @@ struct PlayRecord {
     ++play.told;
     if (now.scene != Scene::Stage || now.stage <= play.furthest) return;
     play.furthest = now.stage;
-    if (keep && !write_progress(dir, stages_digest, play.furthest, stage_file.string())) {
-      std::cerr << "kelpo: cannot write progress '" << progress_path(dir, stages_digest).string() << "'\n";
+    std::string failure;
+    if (keep && !write_progress(dir, stages_digest, play.furthest, stage_file.string(), &failure)) {
+      std::cerr << "kelpo: progress not kept: " << printable(failure) << '\n';
       keep = false;  // said once
     }
   }
@@ -340,7 +348,7 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
 int run(Options options) {
   if (!options.headless) {
     if (const auto why = missing_display()) {
-      std::cerr << "kelpo: " << no_display_message(*why) << '\n';
+      std::cerr << "kelpo: " << printable(no_display_message(*why)) << '\n';
       return 2;
     }
   }
@@ -349,31 +357,51 @@ int run(Options options) {
   if (!options.data) return 1;
   check_first_stage(options);
 
-  std::ofstream trace_file;
+  // Each line reaches the disk as it is written, and a disk that fills up
+  // leaves the file at its last whole line.
+  LineFile trace_file;
+  std::ostream trace_stream(&trace_file);
   std::ostream* trace_out = nullptr;
   if (options.trace) {
     if (*options.trace == "-") {
       trace_out = &std::cout;
     } else {
-      trace_file.open(*options.trace, std::ios::binary);
-      if (!trace_file) {
-        throw UsageError("cannot write trace '" + *options.trace + "'");
-      }
-      trace_out = &trace_file;
+      trace_file.open(*options.trace);
+      trace_out = &trace_stream;
     }
   }
-  std::ofstream record_file;
+  LineFile record_file;
+  std::ostream record_stream(&record_file);
+  std::ostream* record_out = nullptr;
   if (options.record) {
-    record_file.open(*options.record, std::ios::binary);
-    if (!record_file) {
-      throw UsageError("cannot write recording '" + *options.record + "'");
+    // The window goes on playing when its recording fails: the player hears
+    // of it once; a headless run ends there with status 1.
+    if (!options.headless) {
+      record_file.on_failure = [](const LineFile& file) { std::cerr << "kelpo: " << printable(recording_failure(file)) << '\n'; };
     }
+    record_file.open(*options.record);
+    record_out = &record_stream;
   }
-  std::ostream* record_out = options.record ? &record_file : nullptr;
+  // The platform knows only that an output failed; here it gets its name.
+  const auto named_failure = [&](const OutputError& error) -> OutputError {
+    if (!record_file.failure().empty()) return OutputError(recording_failure(record_file));
+    if (!trace_file.failure().empty()) {
+      return OutputError("cannot write the trace " + in_quotes(trace_file.path().string()) + ": " + trace_file.failure());
+    }
+    return error;
+  };
   // A headless run that records nothing need not read the stage file twice.
   const bool stage_file_told = options.record || !options.headless;
   const std::filesystem::path stage_file = stage_file_told ? stage_file_path(options) : std::filesystem::path();
   const std::string stages_digest = stage_file.empty() ? std::string() : file_digest(stage_file).value_or("");
+  // The header, once the settings say how the run starts.
+  const auto write_header = [&](const Settings& settings) {
+    if (record_out == nullptr) return;
+    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
+                                    RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
+                << std::flush;
+    if (!*record_out) throw OutputError(recording_failure(record_file));
+  };
 
   int status = 0;
   if (options.headless) {
@@ -382,14 +410,11 @@ int run(Options options) {
     if (options.config) {
       try {
         settings = load_settings(*options.config, false, std::cerr).settings;
-      } catch (const std::runtime_error& error) {
+      } catch (const SettingsError& error) {
         throw UsageError(error.what());
       }
     }
-    if (record_out != nullptr) {
-      *record_out << recording_header(kelpo_version(), data_digest(*options.data, options.stages_file),
-                                      RecordingStart{options.first_stage, stages_digest, settings.keys_kept});
-    }
+    write_header(settings);
     HeadlessOptions headless;
     // Everything the script needs is checked before the run starts.
     if (options.script) {
@@ -403,14 +428,22 @@ int run(Options options) {
     check_shots(headless.script, headless.shots_dir, headless.script_name);
     headless.until_ticks = options.until;
     HeadlessBackend backend{std::move(headless)};
-    status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0), settings);
+    try {
+      status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0), settings);
+    } catch (const OutputError& error) {
+      throw named_failure(error);
+    }
   } else {
 #ifdef KELPO_HAVE_SDL
     SettingsFile settings_file;
     try {
       settings_file = load_settings(options.config.value_or(settings_path()), true, std::cerr);
-    } catch (const std::runtime_error& error) {
-      throw UsageError(error.what());
+    } catch (const SettingsError& error) {
+      // A settings file named on the command line must be one; the usual
+      // one that is not gives way to the defaults, and is left alone.
+      if (options.config) throw UsageError(error.what());
+      std::cerr << "kelpo: " << printable(error.what()) << "; playing with the default settings\n";
+      settings_file = SettingsFile{settings_path(), {}, default_settings(), false};
     }
     Settings settings = settings_file.settings;
     WindowOptions window;
@@ -431,7 +464,7 @@ int run(Options options) {
       window.replay = parse_script(in, *options.replay);
       // The replay starts as the recorded run did.
       const RecordingOrigin origin = recording_origin(text);
-      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, options.stages_file), stages_digest);
+      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file), stages_digest);
       if (origin.first_stage && *origin.first_stage != options.first_stage) {
         if (options.first_stage != 1) {
           std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
@@ -441,10 +474,7 @@ int run(Options options) {
       }
       settings.keys_kept = origin.keys_kept;
     }
-    if (record_out != nullptr) {
-      *record_out << recording_header(kelpo_version(), data_digest(*options.data, options.stages_file),
-                                      RecordingStart{options.first_stage, stages_digest, settings.keys_kept});
-    }
+    write_header(settings);
     PlayRecord record;
     start_play_record(record, options, stage_file, stages_digest);
     window.play = &record.play;
@@ -452,26 +482,28 @@ int run(Options options) {
     try {
       backend = make_window_backend(window);
     } catch (const NoDisplay& error) {
-      std::cerr << "kelpo: " << no_display_message(error.what()) << '\n';
+      std::cerr << "kelpo: " << printable(no_display_message(error.what())) << '\n';
       return 2;
     } catch (const std::runtime_error& error) {
-      std::cerr << "kelpo: cannot open a window: " << error.what() << '\n';
+      std::cerr << "kelpo: cannot open a window: " << printable(error.what()) << '\n';
       return 1;
     }
     GameHost host;
     host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
     host.picked_stage = [&record] { return record.play.picked; };
-    status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings, std::move(host));
+    try {
+      status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings, std::move(host));
+    } catch (const OutputError& error) {
+      throw named_failure(error);
+    }
     backend.reset();  // the window's size and fullscreen go into the settings now
 #else
     throw UsageError("this build has no window: use --headless");
 #endif
   }
-  if (trace_out != nullptr && !trace_out->flush()) {
-    throw OutputError("cannot write trace '" + *options.trace + "'");
-  }
-  if (options.record && !record_file.flush()) {
-    throw OutputError("cannot write recording '" + *options.record + "'");
+  if (trace_out != nullptr && !trace_out->flush()) throw named_failure(OutputError("cannot write the trace"));
+  if (record_out != nullptr && (!record_out->flush() || (options.headless && !record_file.failure().empty()))) {
+    throw named_failure(OutputError("cannot write the recording"));
   }
   return status;
 }
@@ -492,16 +524,16 @@ int main(int argc, char** argv) {
     }
     return run(options);
   } catch (const UsageError& error) {
-    std::cerr << "kelpo: " << error.what() << " (kelpo --help shows the usage)\n";
+    std::cerr << "kelpo: " << printable(error.what()) << " (kelpo --help shows the usage)\n";
     return 2;
   } catch (const RefusedError& error) {
     std::cerr << "kelpo: " << error.what() << '\n';
     return 2;
   } catch (const ScriptError& error) {
-    std::cerr << "kelpo: " << error.what() << '\n';
+    std::cerr << "kelpo: " << printable(error.what()) << '\n';
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "kelpo: " << error.what() << '\n';
+    std::cerr << "kelpo: " << printable(error.what()) << '\n';
     return 1;
   }
 }

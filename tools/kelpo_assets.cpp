@@ -6,6 +6,7 @@
 
 #include "art/build.h"
 #include "art/icon.h"
+#include "platform/safe_text.h"
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     kelpo::art::write_run_dir(art, argv[2]);
     kelpo::art::write_icons(art, std::filesystem::path(argv[2]) / "icons");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-assets: %s\n", e.what());
+    std::fprintf(stderr, "kelpo-assets: %s\n", kelpo::printable(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "art/sheet.h"
 #include "host/data_search.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ std::optional<fs::path> installed_palette() {
 
 void report_moved(const std::string& file, const PngPicture& png) {
   if (png.moved_pixels > 0) {
-    std::printf("%s: %ld pixel%s given the nearest palette colour\n", file.c_str(), png.moved_pixels,
+    std::printf("%s: %ld pixel%s given the nearest palette colour\n", kelpo::printable(file).c_str(), png.moved_pixels,
                 png.moved_pixels == 1 ? "" : "s");
   }
 }
@@ -253,10 +254,10 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-img: %s\n%s", u.what.c_str(), usage_text().c_str());
+    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::printable(u.what).c_str(), usage_text().c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-img: %s\n", e.what());
+    std::fprintf(stderr, "kelpo-img: %s\n", kelpo::printable(e.what()).c_str());
     return 1;
   }
 }

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/atomic_file.h"
 #include "host/data_search.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
 #include "platform/png.h"
+#include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/render.h"
 #include "stage/report.h"
@@ -153,12 +155,12 @@ double parse_gap(const std::string& text) {
 }
 
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
-  std::ofstream out(script_out, std::ios::binary);
+  std::ostringstream out;
   out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
       << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
       << " --script " << fs::path(script_out).filename().string() << "\n"
       << text;
-  if (!out) throw std::runtime_error("cannot write " + script_out);
+  kelpo::write_file_whole(script_out, out.str());
 }
 
 int solve_by_hand(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out,
@@ -253,7 +255,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
     if (only) break;
   }
   if (ways.empty() && all) {
-    std::cout << "no stage " << first << " in " << file << '\n';
+    std::cout << "no stage " << first << " in " << kelpo::printable(file) << '\n';
     return 1;
   }
   if (script_out) {
@@ -274,13 +276,7 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
         place(rig.hero, way->spots.back());
       }
     }
-    const std::string text = winning_script(file, first, ways);
-    std::ofstream out(*script_out, std::ios::binary);
-    out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
-        << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
-        << " --script " << fs::path(*script_out).filename().string() << "\n"
-        << text;
-    if (!out) throw std::runtime_error("cannot write " + *script_out);
+    write_script(file, first, *script_out, winning_script(file, first, ways));
   }
   return all ? 0 : 1;
 }
@@ -388,14 +384,14 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-stage: %s\n%s", u.what.c_str(), usage);
+    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::printable(u.what).c_str(), usage);
     return 2;
   } catch (const kelpo::GameError& e) {
     std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
-                 args.size() > 1 ? args[1].c_str() : "", e.message.c_str());
+                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(e.message).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-stage: %s\n", e.what());
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::printable(e.what()).c_str());
     return 1;
   }
 }

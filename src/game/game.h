@@ -16,6 +16,15 @@
 
 namespace kelpo {
 
+// The data files the game reads besides the sprite images and the stage
+// file (stage_file_name), by DOS name.
+inline const std::string palette_file = "palettes\\kelpo.pal";
+inline const std::string picture_file = "tiles\\kelpon.bmp";
+
+// Every file the game reads, by DOS name: the sprite images, the picture,
+// the palette and the stage file.
+std::vector<std::string> data_file_names();
+
 // Everything the program keeps for the run, in one place.
 struct Game {
   explicit Game(Platform& platform) : pc(platform) {}

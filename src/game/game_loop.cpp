@@ -1,4 +1,6 @@
 // One game: the stages of the stage file, one pass of the loop after the other.
+#include <algorithm>
+
 #include "game/game.h"
 
 namespace kelpo {
@@ -77,7 +79,11 @@ void add_stage_context(const Game& game, GameError& error) {
   const auto file = game.pc.files.open.find(stage_file_number);
   if (file == game.pc.files.open.end() || file->second.name != stage_file_name) return;
   error.stage = game.stage_number;
-  error.stage_line = file->second.lines_read;
+  // A line too long to read is the one after the last read; an empty file
+  // fails at its first line. Before the first stage (the header) only the
+  // line is told.
+  const bool in_the_line = error.message == "String too long";
+  error.stage_line = std::max<std::size_t>(file->second.lines_read + (in_the_line ? 1 : 0), 1);
 }
 
 HeroContext hero_context(Game& game) {

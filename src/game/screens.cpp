@@ -8,7 +8,6 @@ namespace kelpo {
 
 namespace {
 
-const std::string picture_file = "tiles\\kelpon.bmp";
 constexpr int victory_blinks = 9;
 constexpr float blink_half_period = 7.0F;
 

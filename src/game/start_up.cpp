@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view title_text = "Tromblevix Super kelpo";
 constexpr std::string_view loading_message = "Chargement des sprites...";
 constexpr std::string_view image_directory = "tiles\\";
-constexpr std::string_view palette_file = "palettes\\kelpo.pal";
 
 // The credits box's own texts, in code page 437 (130 is an e acute).
 constexpr std::string_view credit_text = "Un jeu de plateforme en 16 x 10 cases";
@@ -63,6 +62,15 @@ void print_credits_box(Platform& pc) {
 }
 
 }  // namespace
+
+std::vector<std::string> data_file_names() {
+  std::vector<std::string> names;
+  for (const SpriteRole& role : sprite_roles()) names.push_back(std::string(image_directory) + role.file);
+  names.push_back(picture_file);
+  names.push_back(palette_file);
+  names.push_back(stage_file_name);
+  return names;
+}
 
 void start_up(Game& game) {
   Platform& pc = game.pc;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace kelpo {
 
@@ -21,9 +22,15 @@ std::string bytes_digest(std::string_view bytes) {
 std::optional<std::string> file_digest(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A piece at a time: a file of any size costs the same memory.
+  Fnv fnv;
+  std::vector<char> piece(1 << 16);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+  }
   if (in.bad()) return std::nullopt;
-  return bytes_digest(bytes);
+  return fnv.hex();
 }
 
 }  // namespace kelpo

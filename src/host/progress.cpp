@@ -1,6 +1,9 @@
 // Progress files: one short text file per stage file, written whole.
 #include "host/progress.h"
 
+#include "host/atomic_file.h"
+#include "platform/errors.h"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -25,31 +28,17 @@ std::filesystem::path state_home() {
   return std::filesystem::path(home != nullptr && *home != '\0' ? home : ".") / ".local" / "state";
 }
 
-// A temporary file beside the target, synced, then renamed over it: a reader
-// sees the old file or the new one, never a part.
-bool write_whole(const std::filesystem::path& path, const std::string& text) {
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  const std::filesystem::path temporary = path.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
-  }
-  if (FILE* file = std::fopen(temporary.c_str(), "rb")) {
-    ::fsync(fileno(file));
-    std::fclose(file);
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+// Written whole or not at all (a reader sees the old file or the new one).
+bool write_whole(const std::filesystem::path& path, const std::string& text, std::string* failure) {
+  try {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    write_file_whole(path, text);
+    return true;
+  } catch (const OutputError& error) {
+    if (failure != nullptr) *failure = error.what();
     return false;
   }
-  return true;
 }
 
 // Code page 437 from 128 on: the accented letters, then the rest unnamed.
@@ -130,8 +119,8 @@ int read_progress(const std::filesystem::path& dir, const std::string& stages_di
 }
 
 bool write_progress(const std::filesystem::path& dir, const std::string& stages_digest, int furthest,
-                    std::string_view stage_file) {
-  return write_whole(progress_path(dir, stages_digest), progress_text(furthest, stage_file));
+                    std::string_view stage_file, std::string* failure) {
+  return write_whole(progress_path(dir, stages_digest), progress_text(furthest, stage_file), failure);
 }
 
 int next_start_stage(int current, int furthest) {

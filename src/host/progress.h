@@ -20,9 +20,10 @@ std::string progress_text(int furthest, std::string_view stage_file);
 
 // 1 when there is no file for that digest, or a bad one.
 int read_progress(const std::filesystem::path& dir, const std::string& stages_digest);
-// Whole or not at all; false (nothing changed) when it cannot be written.
+// Whole or not at all; false (nothing changed) when it cannot be written,
+// failure then saying "cannot write PATH: REASON".
 bool write_progress(const std::filesystem::path& dir, const std::string& stages_digest, int furthest,
-                    std::string_view stage_file);
+                    std::string_view stage_file, std::string* failure = nullptr);
 
 // Where F2 moves the start of the next game, among the stages reached
 // (1 to furthest): from 1 to the furthest, then one stage back each time,

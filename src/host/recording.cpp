@@ -2,6 +2,8 @@
 #include "host/recording.h"
 
 #include "host/digest.h"
+#include "platform/platform.h"
+#include "platform/safe_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -31,16 +33,24 @@ constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
 
 }  // namespace
 
-std::string data_digest(const std::filesystem::path& data, const std::optional<std::filesystem::path>& stages_file) {
+std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names,
+                        const std::optional<std::filesystem::path>& stages_file) {
   std::vector<std::pair<std::string, std::filesystem::path>> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator top(data, error), end; !error && top != end; top.increment(error)) {
-    const std::string folder = lower(top->path().filename().string());
-    if (!top->is_directory(error) || (folder != "tiles" && folder != "palettes" && folder != "ind")) continue;
-    for (std::filesystem::directory_iterator it(top->path(), error); !error && it != end; it.increment(error)) {
-      if (it->is_regular_file(error)) files.emplace_back(folder + "/" + lower(it->path().filename().string()), it->path());
+  for (const std::string& dos_name : dos_names) {
+    std::string name = lower(dos_name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::filesystem::path path;
+    if (stages_file && name == "ind/kelpo.stg") {
+      path = *stages_file;
+    } else {
+      try {
+        path = resolve_dos_path(data, dos_name);
+      } catch (const GameError&) {
+        continue;  // a missing file is told apart by its absence from the digest
+      }
     }
-    error.clear();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) files.emplace_back(name, path);
   }
   if (stages_file) {
     std::erase_if(files, [](const auto& file) { return file.first == "ind/kelpo.stg"; });
@@ -48,14 +58,20 @@ std::string data_digest(const std::filesystem::path& data, const std::optional<s
   }
   std::sort(files.begin(), files.end());
   Fnv fnv;
+  std::vector<char> piece(1 << 16);
   for (const auto& [name, path] : files) {
+    // A piece at a time: a file of any size costs the same memory.
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
     fnv.add(name);
     fnv.add(std::string_view("\0", 1));
-    fnv.add(std::to_string(bytes.size()));
+    fnv.add(std::to_string(error ? 0 : size));
     fnv.add(std::string_view("\0", 1));
-    fnv.add(bytes);
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+    }
   }
   return fnv.hex();
 }
@@ -104,7 +120,7 @@ std::string replay_warning(const RecordingOrigin& origin, const std::string& ver
                            const std::string& stages_digest) {
   std::string text;
   if (origin.version && *origin.version != version) {
-    text += "kelpo: warning: recorded by kelpo " + *origin.version + ", replayed by kelpo " + version +
+    text += "kelpo: warning: recorded by kelpo " + shortened(*origin.version) + ", replayed by kelpo " + version +
             "; it may play differently\n";
   }
   if (origin.stages_digest && !stages_digest.empty() && *origin.stages_digest != stages_digest) {

@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelpo {
 
-// A digest of the game's data files (tiles, palettes, ind: names and bytes);
-// with stages_file, that file's bytes stand for ind/kelpo.stg, as in play.
-std::string data_digest(const std::filesystem::path& data,
+// A digest of the game's data files (dos_names in data: names and bytes);
+// nothing else in the folder counts, and nothing is held whole in memory.
+// With stages_file, that file's bytes stand for ind\kelpo.stg, as in play.
+std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names,
                         const std::optional<std::filesystem::path>& stages_file = std::nullopt);
 
 // How the recorded run started, beyond the data: what a replay must do the same.

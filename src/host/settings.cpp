@@ -1,6 +1,7 @@
 // The settings file, read and written as text.
 #include "host/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -241,7 +242,7 @@ std::string default_settings_text() {
 }
 
 std::string with_setting(std::string_view text, std::string_view name, std::string_view value) {
-  // Find the last line that sets NAME; replace it, or append a new one.
+  // Find the last line that sets NAME; replace its value, or append a new line.
   std::size_t at = 0;
   std::optional<std::pair<std::size_t, std::size_t>> found;
   while (at < text.size()) {
@@ -253,11 +254,24 @@ std::string with_setting(std::string_view text, std::string_view name, std::stri
     }
     at = stop + 1;
   }
-  const std::string line = std::string(name) + " = " + std::string(value);
   std::string out(text);
-  if (found) return out.replace(found->first, found->second - found->first, line);
+  if (found) {
+    // Only the value changes: the blanks, the comment and the line's end stay.
+    const std::string_view line = text.substr(found->first, found->second - found->first);
+    const std::size_t hash = std::min(line.find('#'), line.size());
+    const std::size_t equals = line.find('=');
+    const std::string_view blanks = " \t\r";
+    const std::size_t first = line.find_first_not_of(blanks, equals + 1);
+    if (first == std::string_view::npos || first >= hash) {
+      // "name =" with no value yet: it goes right after the sign.
+      return out.insert(found->first + equals + 1, " " + std::string(value));
+    }
+    const std::size_t last = line.substr(0, hash).find_last_not_of(blanks) + 1;
+    return out.replace(found->first + first, last - first, value);
+  }
+  const bool crlf = out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0;
   if (!out.empty() && out.back() != '\n') out += '\n';
-  return out + line + "\n";
+  return out + std::string(name) + " = " + std::string(value) + (crlf ? "\r\n" : "\n");
 }
 
 bool is_host_key_name(std::string_view name) {

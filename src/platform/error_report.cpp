@@ -45,6 +45,8 @@ std::string error_summary(const Platform& pc, const GameError& error) {
   if (error.stage != 0) {
     add_why("stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
             " of the stage file");
+  } else if (error.stage_line != 0) {
+    add_why("line " + std::to_string(error.stage_line) + " of the stage file");
   }
   if (!error.detail.empty()) add_why(error.detail);
   if ((error.code == ErrorCode::FileNotFound || error.code == ErrorCode::PathNotFound) &&

@@ -65,8 +65,10 @@ struct GameError : std::runtime_error {
   std::string message;
   std::string file;
   std::string detail;
-  // While a stage file is open: the stage in hand (from 1) and the number of
-  // the stage file's line last read; 0 when there is none.
+  // While a stage file is open: the stage in hand (from 1, 0 while its
+  // header is read) and the number of the stage file's line where it
+  // failed: the line last read, or the one too long to be read; 0 when
+  // no stage file is open.
   int stage = 0;
   std::size_t stage_line = 0;
 };

@@ -3,40 +3,35 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
+#include <vector>
+
+#include "host/atomic_file.h"
 
 namespace kelpo {
 
-void write_png(const std::filesystem::path& path, const RgbPicture& picture) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+std::string encode_png(const RgbPicture& picture) {
   // libpng's own handlers print to stderr; the one-line report is ours.
-  // (errno is kept outside this frame: locals changed after setjmp are lost.)
-  static thread_local int write_errno;
-  write_errno = 0;
   png_structp png = png_create_write_struct(
-      PNG_LIBPNG_VER_STRING, nullptr,
-      [](png_structp failing, png_const_charp) {
-        write_errno = errno;
-        png_longjmp(failing, 1);
-      },
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failing, png_const_charp) { png_longjmp(failing, 1); },
       [](png_structp, png_const_charp) {});
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot write " + path.string());
+    throw std::runtime_error("cannot make a PNG");
   }
+  // Kept outside this frame: locals changed after setjmp are lost.
+  static thread_local std::string bytes;
+  bytes.clear();
   std::vector<png_byte> row(static_cast<std::size_t>(picture.width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("cannot write " + path.string() +
-                             (write_errno != 0 ? std::string(": ") + std::strerror(write_errno) : std::string()));
+    throw std::runtime_error("cannot make a PNG");
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(
+      png, nullptr,
+      [](png_structp, png_bytep data, png_size_t length) { bytes.append(reinterpret_cast<const char*>(data), length); },
+      [](png_structp) {});
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 6);
@@ -52,8 +47,13 @@ void write_png(const std::filesystem::path& path, const RgbPicture& picture) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  // A full disk may show only when the last buffer goes out.
-  if (std::fclose(file.release()) != 0) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+  std::string out;
+  out.swap(bytes);
+  return out;
+}
+
+void write_png(const std::filesystem::path& path, const RgbPicture& picture) {
+  write_file_whole(path, encode_png(picture));
 }
 
 }  // namespace kelpo

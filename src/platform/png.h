@@ -2,12 +2,16 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace kelpo {
 
-// Writes 8-bit RGB; throws std::runtime_error on failure.
+// The PNG file's bytes, 8-bit RGB.
+std::string encode_png(const RgbPicture& picture);
+
+// Writes it whole or not at all; throws OutputError "cannot write PATH: REASON".
 void write_png(const std::filesystem::path& path, const RgbPicture& picture);
 
 }  // namespace kelpo

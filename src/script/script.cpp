@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 
 namespace kelpo {
 
@@ -36,14 +37,14 @@ std::string_view next_word(std::string_view& rest) {
 
 // "" when the time is good, else why not.
 std::string parse_when(std::string_view word, ScriptEvent& event) {
-  auto bad = [word] { return "bad time '" + std::string(word) + "' (ticks such as 36.4, or @N)"; };
+  auto bad = [word] { return "bad time " + in_quotes(word) + " (ticks such as 36.4, or @N)"; };
   if (!word.empty() && word[0] == '@') {
     std::uint64_t n = 0;
     const auto [end, error] = std::from_chars(word.data() + 1, word.data() + word.size(), n);
     const bool digits_only = word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
     if (!digits_only) return bad();
     if (error == std::errc::result_out_of_range || n > max_script_read || n == 0) {
-      return "read '" + std::string(word) + "' out of range (@1 to @" + std::to_string(max_script_read) + ")";
+      return "read " + in_quotes(word) + " out of range (@1 to @" + std::to_string(max_script_read) + ")";
     }
     event.at_read = true;
     event.read = n;
@@ -56,7 +57,7 @@ std::string parse_when(std::string_view word, ScriptEvent& event) {
   const double ticks = std::strtod(digits.c_str(), &end);
   if (end != digits.c_str() + digits.size()) return bad();
   if (!std::isfinite(ticks) || ticks > max_script_ticks) {
-    return "time '" + digits + "' out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
+    return "time " + in_quotes(digits) + " out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
            " ticks)";
   }
   event.tick = ticks;
@@ -72,6 +73,10 @@ std::string system_message(int error) { return std::generic_category().message(e
 
 // One line's event, or none for a blank or comment line. Throws ScriptError.
 std::optional<ScriptEvent> parse_line(std::string_view line, int number, const std::string& name) {
+  // A NUL is no part of any command: the page and the headless run stop at it alike.
+  if (line.find('\0') != std::string_view::npos) {
+    throw ScriptError(shortened(name) + ":" + std::to_string(number) + ": a NUL byte (\\x00) in the line");
+  }
   if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   // A line of spaces, tabs and CRs is blank; any other character is a word.
   if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
@@ -80,14 +85,14 @@ std::optional<ScriptEvent> parse_line(std::string_view line, int number, const s
   const std::string_view what = next_word(rest);
   const std::string_view argument = next_word(rest);
   const std::string_view extra = next_word(rest);
-  auto fail = [&](const std::string& why) { throw ScriptError(name + ":" + std::to_string(number) + ": " + why); };
+  auto fail = [&](const std::string& why) { throw ScriptError(shortened(name) + ":" + std::to_string(number) + ": " + why); };
   ScriptEvent event;
   event.line = number;
   if (const std::string why = parse_when(when, event); !why.empty()) fail(why);
-  if (!extra.empty()) fail("unexpected '" + std::string(extra) + "'");
+  if (!extra.empty()) fail("unexpected " + in_quotes(extra));
   if (what == "key" || what == "down" || what == "up") {
     const auto key = key_from_name(argument);
-    if (!key) fail("unknown key '" + std::string(argument) + "'");
+    if (!key) fail("unknown key " + in_quotes(argument));
     event.key = *key;
     event.kind = what == "key" ? ScriptEvent::Kind::Key
                                : what == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Up;
@@ -97,10 +102,10 @@ std::optional<ScriptEvent> parse_line(std::string_view line, int number, const s
     event.kind = ScriptEvent::Kind::Shot;
     event.file = argument;
   } else if (what == "quit") {
-    if (!argument.empty()) fail("unexpected '" + std::string(argument) + "'");
+    if (!argument.empty()) fail("unexpected " + in_quotes(argument));
     event.kind = ScriptEvent::Kind::Quit;
   } else {
-    fail(what.empty() ? "missing command" : "unknown command '" + std::string(what) + "'");
+    fail(what.empty() ? "missing command" : "unknown command " + in_quotes(what));
   }
   return event;
 }
@@ -131,11 +136,11 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
 std::string load_script_text(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script '" + name + "' is a directory");
+  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script " + in_quotes(name) + " is a directory");
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     const int error = errno;
-    throw ScriptError("cannot read script '" + name + "': " + system_message(error));
+    throw ScriptError("cannot read script " + in_quotes(name) + ": " + system_message(error));
   }
   // Read in pieces, no further than one byte past what a script may hold,
   // so that /dev/zero is refused too and a short script costs only its size.
@@ -146,9 +151,9 @@ std::string load_script_text(const std::filesystem::path& file) {
     text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
     if (!in) break;
   }
-  if (in.bad()) throw ScriptError("cannot read script '" + name + "'");
+  if (in.bad()) throw ScriptError("cannot read script " + in_quotes(name));
   if (text.size() > max_script_bytes) {
-    throw ScriptError("script '" + name + "' is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
+    throw ScriptError("script " + in_quotes(name) + " is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }
   return text;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "e2e/e2e_run.h"
 
@@ -66,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--shots", "{dir}/none"}},
         BadScript{"shots_in_a_file", "@1 shot a.png\n", "--shots '{dir}/script.txt' is not a directory",
                   {"--shots", "{dir}/script.txt"}},
+        BadScript{"nul_in_a_key_name", std::string("@1 key enter\n@2 key e") + '\0' + "nter\n",
+                  "script.txt:2: a NUL byte (\\x00) in the line"},
+        BadScript{"control_bytes_in_a_word_escaped", "@1 key \x1b]0;owned\x07\n", "unknown key '\\x1b]0;owned\\x07'"},
+        BadScript{"long_word_cut", "@1 key " + std::string(100000, 'k') + "\n", "unknown key '" + std::string(200, 'k') + "…'"},
         BadScript{"wait_whose_key_comes_only_later", to_the_picture + "@4 shot picture.png\n@5 key x\n",
                   "script.txt:5: @5 never comes: read 4 waits for a key"},
         BadScript{"wait_whose_key_comes_later_even_with_until", to_the_picture + "@9 key x\n",
@@ -85,6 +92,10 @@ class BadCommandLineTest : public ::testing::TestWithParam<BadLine> {};
 TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
   Scratch scratch;
   fs::create_directories(scratch.path / "folder");
+  ::mkfifo((scratch.path / "fifo").c_str(), 0600);
+  std::ofstream(scratch.path / "huge.cfg").close();
+  fs::resize_file(scratch.path / "huge.cfg", std::uintmax_t{8} << 30);  // sparse: 8 GB that take no room
+  fs::create_symlink("loop.cfg", scratch.path / "loop.cfg");
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(in_scratch(arg, scratch));
   // The window's lines get past the display check and keep out of the player's settings.
@@ -116,9 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot read script '{dir}/none.txt': No such file or directory"},
         BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
         BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
-        BadLine{"trace_in_a_missing_directory", {"--headless", "--trace", "{dir}/none/trace.txt"},
-                "cannot write trace '{dir}/none/trace.txt'"},
-        BadLine{"record_into_a_directory", {"--headless", "--record", "{dir}/folder"}, "cannot write recording '{dir}/folder'"}),
+        BadLine{"config_a_directory", {"--headless", "--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
+        BadLine{"config_a_directory_for_the_window", {"--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
+        BadLine{"config_a_fifo", {"--headless", "--config", "{dir}/fifo"}, "settings '{dir}/fifo' is not a regular file"},
+        BadLine{"config_a_device", {"--headless", "--config", "/dev/zero"}, "settings '/dev/zero' is not a regular file"},
+        BadLine{"config_too_large", {"--headless", "--config", "{dir}/huge.cfg"}, "settings '{dir}/huge.cfg' is larger than 1 MB"},
+        BadLine{"config_a_link_loop", {"--headless", "--config", "{dir}/loop.cfg"},
+                "cannot read settings '{dir}/loop.cfg': Too many levels of symbolic links"},
+        BadLine{"config_missing", {"--headless", "--config", "{dir}/none.cfg"},
+                "cannot read settings '{dir}/none.cfg': No such file or directory"},
+        BadLine{"control_bytes_escaped", {"--headless", "--until", "\x1b]0;owned\x07"},
+                "bad number for --until: '\\x1b]0;owned\\x07'"},
+        BadLine{"long_argument_cut", {"--headless", "--" + std::string(100000, 'x')},
+                "unknown option '--" + std::string(198, 'x') + "…'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
@@ -155,11 +176,52 @@ TEST_P(LostOutputTest, EndsTheRunWithOneLineAndStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, LostOutputTest,
-    ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace: No space left"},
+    ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace '/dev/full': No space left"},
                       LostOutput{"recording_on_a_full_disk", {"--record", "/dev/full", "--shots", "{dir}"},
-                                 "cannot write the recording: No space left"},
+                                 "cannot write the recording '/dev/full': No space left"},
                       LostOutput{"shot_on_a_full_disk", {"--shots", "{dir}/full"},
-                                 "cannot write {dir}/full/menu.png: No space left"}),
+                                 "cannot write {dir}/full/menu.png: No space left"},
+                      LostOutput{"trace_in_a_missing_directory", {"--trace", "{dir}/none/trace.txt"},
+                                 "cannot write {dir}/none/trace.txt: No such file or directory"},
+                      LostOutput{"recording_into_a_directory", {"--record", "{dir}/full"},
+                                 "cannot write {dir}/full: Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelpo::e2e
+
+namespace kelpo::e2e {
+namespace {
+
+// A damaged stage file: the report on standard error says where in it.
+struct DamagedStages {
+  const char* name;
+  std::string text;
+  std::string says;
+};
+
+void PrintTo(const DamagedStages& c, std::ostream* out) { *out << c.name; }
+
+class DamagedStagesTest : public ::testing::TestWithParam<DamagedStages> {};
+
+TEST_P(DamagedStagesTest, TheReportNamesTheLine) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", GetParam().text);
+  const Outcome run = run_kelpo(scratch, "@1 key enter\n@2 key enter\n", {"--data", data.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStagesTest,
+    ::testing::Values(
+        DamagedStages{"empty", "", "Input past end of file: ind\\kelpo.stg (line 1 of the stage file)"},
+        DamagedStages{"header_only", "NSTG\r\n", "Input past end of file: ind\\kelpo.stg (stage 1, line 1 of the stage file)"},
+        DamagedStages{"long_line_before_the_header", std::string(40000, 'x') + "\r\nNSTG\r\n",
+                      "String too long: ind\\kelpo.stg (line 1 of the stage file;"},
+        DamagedStages{"long_line_in_a_stage", "NSTG\r\n1\r\n" + std::string(40000, 'x') + "\r\n",
+                      "String too long: ind\\kelpo.stg (stage 1, line 3 of the stage file;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,6 +24,9 @@ TEST_P(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
   EXPECT_EQ(lines(run.err), 1U) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+  if (*GetParam() != '\0') {
+    EXPECT_NE(run.err.find("cannot open the display :4711: no X server answers"), std::string::npos) << run.err;
+  }
   EXPECT_EQ(run.out, "");
 }
 
@@ -235,6 +238,21 @@ TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   EXPECT_EQ(second.err, "kelpo: " + settings.string() + ":" + std::to_string(line) +
                             ": scaling is sharp or smooth, not 'blurry'; line ignored\n");
   EXPECT_EQ(read_text(settings), text + "scaling = blurry\n") << "the player's file is left as it was";
+}
+
+TEST(SettingsFile, TheUsualFileThatIsNoFileGivesOneLineAndTheDefaultsAndIsLeftAlone) {
+  Scratch scratch;
+  write_text(scratch.path / "quit.txt", "@1 quit\n");
+  const fs::path settings = scratch.path / "config" / "kelpo" / "kelpo.cfg";
+  fs::create_directories(settings);
+  const std::string env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
+                          shell_quoted((scratch.path / "config").string());
+  const Outcome run = run_kelpo_raw(
+      scratch, {"--data", run_dir().string(), "--fullscreen", "--replay", (scratch.path / "quit.txt").string()}, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "' is a directory; playing with the default settings\n");
+  EXPECT_TRUE(fs::is_directory(settings));
+  EXPECT_TRUE(fs::is_empty(settings)) << "nothing written into it or beside it";
 }
 
 TEST(CommandLine, VersionIsOneLine) {

@@ -43,6 +43,18 @@ TEST(StageNames, AreReadAsTheGameReadsTheFile) {
   EXPECT_TRUE(names_in(data.path).empty());
 }
 
+TEST(StageNames, AStageFileStandingInForTheDatasIsTheOneNamed) {
+  DataDir data;
+  const std::array<const char*, 10> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
+  std::string mine = stage_text(1, 0, 140, rows);
+  mine.insert(mine.find(']') + 1, " Le mien");
+  write_file(data.path / "mine.stg", dos_lines(stage_file({mine})));
+  FileTable files;
+  files.root = data.path;
+  add_host_file(files, stage_file_name, data.path / "mine.stg");
+  EXPECT_EQ(read_stage_names(files), (std::vector<std::string>{"Le mien"}));
+}
+
 TEST(StageNames, TheShippedFileNamesEveryStage) {
   const char* run = std::getenv("KELPO_RUN_DIR");
   if (run == nullptr) GTEST_SKIP() << "KELPO_RUN_DIR not set";

@@ -57,7 +57,10 @@ TEST(Progress, ABadOrForeignFileIsTheStart) {
 TEST(Progress, AFolderThatCannotBeWrittenLeavesNothingBehind) {
   testing::ScratchDir scratch;
   scratch.write("file", "a file where the folder would be");
-  EXPECT_FALSE(write_progress(scratch.path / "file" / "kelpo", "aaaa", 2, "x.stg"));
+  std::string failure;
+  EXPECT_FALSE(write_progress(scratch.path / "file" / "kelpo", "aaaa", 2, "x.stg", &failure));
+  EXPECT_EQ(failure, "cannot write " + progress_path(scratch.path / "file" / "kelpo", "aaaa").string() +
+                         ": Not a directory");
 }
 
 TEST(Progress, TheFolderFollowsXdgStateHomeElseTheHomesLocalState) {

@@ -124,11 +124,34 @@ TEST(Settings, ALaterLineWinsAndBadLinesAreEachReported) {
   EXPECT_EQ(read.problems[1].line, 4);
 }
 
-TEST(Settings, RememberingTheWindowChangesOnlyItsLines) {
-  const std::string text = "# mine\nfullscreen = no  # as I like it\nscale = 2\n";
-  const std::string out = with_setting(with_setting(text, "fullscreen", "yes"), "window_size", "800x600");
-  EXPECT_EQ(out, "# mine\nfullscreen = yes\nscale = 2\nwindow_size = 800x600\n");
+struct WriteBack {
+  const char* name;
+  std::string text;
+  std::string written;  // after fullscreen = yes
+};
+
+void PrintTo(const WriteBack& c, std::ostream* out) { *out << c.name; }
+
+class SettingsWriteBackTest : public ::testing::TestWithParam<WriteBack> {};
+
+TEST_P(SettingsWriteBackTest, ChangesOnlyTheValue) {
+  EXPECT_EQ(with_setting(GetParam().text, "fullscreen", "yes"), GetParam().written);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsWriteBackTest,
+    ::testing::Values(
+        WriteBack{"trailing_comment_kept", "# mine\nfullscreen = no  # as I like it\nscale = 2\n",
+                  "# mine\nfullscreen = yes  # as I like it\nscale = 2\n"},
+        WriteBack{"blanks_and_crlf_kept", "\tfullscreen\t=\tno \r\nscale = 2\r\n", "\tfullscreen\t=\tyes \r\nscale = 2\r\n"},
+        WriteBack{"no_blanks", "fullscreen=no#x\n", "fullscreen=yes#x\n"},
+        WriteBack{"empty_value", "fullscreen =   # fill me\n", "fullscreen = yes   # fill me\n"},
+        WriteBack{"only_the_last_line_counts", "fullscreen = no # first\nfullscreen = maybe # last\n",
+                  "fullscreen = no # first\nfullscreen = yes # last\n"},
+        WriteBack{"commented_out_line_left", "# fullscreen = no\n", "# fullscreen = no\nfullscreen = yes\n"},
+        WriteBack{"appended_after_a_last_line_without_end", "scale = 2", "scale = 2\nfullscreen = yes\n"},
+        WriteBack{"appended_in_the_files_line_ends", "scale = 2\r\n", "scale = 2\r\nfullscreen = yes\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, AFirstRunWritesTheDefaultsAndAQuitRemembersTheWindow) {
   testing::ScratchDir scratch;
@@ -190,14 +213,20 @@ TEST(Recording, TheHeaderTellsHowTheRunStartedAndReadsBack) {
   EXPECT_EQ(recording_origin("# --stage 0\n# --stage x\n").first_stage, std::nullopt) << "no such stage";
 }
 
-TEST(Recording, TheDigestFollowsTheDataFilesOnly) {
+TEST(Recording, TheDigestFollowsTheFilesTheGameReadsOnly) {
   testing::ScratchDir scratch;
+  const std::vector<std::string> names{"ind\\kelpo.stg", "tiles\\olim.bsv"};
   scratch.write("a/ind/kelpo.stg", "stages");
   scratch.write("b/IND/KELPO.STG", "stages");
   scratch.write("b/kelpo", "a program beside the data");
-  EXPECT_EQ(data_digest(scratch.path / "a"), data_digest(scratch.path / "b"));
+  scratch.write("b/tiles/stray.bsv", "a file the game never opens");
+  EXPECT_EQ(data_digest(scratch.path / "a", names), data_digest(scratch.path / "b", names));
+  scratch.write("b/tiles/olim.bsv", "a pose");
+  EXPECT_NE(data_digest(scratch.path / "a", names), data_digest(scratch.path / "b", names));
+  scratch.write("a/tiles/OLIM.BSV", "a pose");
+  EXPECT_EQ(data_digest(scratch.path / "a", names), data_digest(scratch.path / "b", names));
   scratch.write("b/ind/kelpo.stg", "other stages");
-  EXPECT_NE(data_digest(scratch.path / "a"), data_digest(scratch.path / "b"));
+  EXPECT_NE(data_digest(scratch.path / "a", names), data_digest(scratch.path / "b", names));
 }
 
 // Played with --stages, the stage file in the digest is the one played.
@@ -209,9 +238,10 @@ TEST(Recording, TheDigestTakesTheStageFilePlayed) {
   scratch.write("b/palettes/kelpo.pal", "colours");
   scratch.write("c/palettes/kelpo.pal", "colours");
   scratch.write("mine.stg", "mine");
-  EXPECT_EQ(data_digest(scratch.path / "a", scratch.path / "mine.stg"), data_digest(scratch.path / "b"));
-  EXPECT_EQ(data_digest(scratch.path / "c", scratch.path / "mine.stg"), data_digest(scratch.path / "b"));
-  EXPECT_NE(data_digest(scratch.path / "a", scratch.path / "mine.stg"), data_digest(scratch.path / "a"));
+  const std::vector<std::string> names{"ind\\kelpo.stg", "palettes\\kelpo.pal"};
+  EXPECT_EQ(data_digest(scratch.path / "a", names, scratch.path / "mine.stg"), data_digest(scratch.path / "b", names));
+  EXPECT_EQ(data_digest(scratch.path / "c", names, scratch.path / "mine.stg"), data_digest(scratch.path / "b", names));
+  EXPECT_NE(data_digest(scratch.path / "a", names, scratch.path / "mine.stg"), data_digest(scratch.path / "a", names));
 }
 
 }  // namespace

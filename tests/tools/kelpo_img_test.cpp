@@ -262,7 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"data_and_palette", "to-png {dir}/good.bsv {dir}/o.png --data {dir} --palette {dir}/test.pal", 2,
                   "--palette and --data do not go together"},
         ErrorCase{"bad_palette", "to-png {dir}/good.bsv {dir}/o.png --palette {dir}/text.png", 1, "not a JASC-PAL file"},
-        ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"}),
+        ErrorCase{"sheet_of_nothing", "sheet {dir}/nowhere {dir}/sheet.png", 1, "kelpo.pal: cannot open"},
+        ErrorCase{"png_into_a_full_device", "to-png {dir}/good.bsv /dev/full --palette {dir}/test.pal", 1,
+                  "cannot write /dev/full: No space left on device"},
+        ErrorCase{"image_into_a_missing_folder", "from-png {dir}/wide.png {dir}/none/o.bsv --palette {dir}/test.pal", 1,
+                  "/none/o.bsv: No such file or directory"},
+        ErrorCase{"picture_over_a_folder", "to-png {dir}/good.bsv {dir} --palette {dir}/test.pal", 1,
+                  "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A PNG written byte by byte, to hold what no PNG writer would write.

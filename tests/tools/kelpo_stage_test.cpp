@@ -476,6 +476,23 @@ TEST(KelpoStage, RenderDrawsTheStageAsTheGameShowsIt) {
   EXPECT_EQ(run_command(tool + " render '" + stages.string() + "' out.png", scratch.path).status, 2);
 }
 
+TEST(KelpoStage, AnOutputThatCannotBeWrittenFailsWithTheFileAndTheReason) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "kelpo.stg";
+  std::ofstream(file, std::ios::binary) << joined(good_file());
+  const fs::path stages = run_dir / "ind" / "kelpo.stg";
+  for (const auto& [command, says] :
+       {std::pair{" solve '" + file.string() + "' --script /dev/full >/dev/null", "cannot write /dev/full: No space left"},
+        std::pair{" render '" + stages.string() + "' --stage 1 /dev/full", "cannot write /dev/full: No space left"},
+        std::pair{" render '" + stages.string() + "' --stage 1 '" + (scratch.path / "none" / "a.png").string() + "'",
+                  "/none/a.png: No such file or directory"}}) {
+    const auto result = run_command(tool + command, scratch.path);
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_NE(result.errors.find(says), std::string::npos) << command << ": " << result.errors;
+  }
+  EXPECT_FALSE(fs::exists(scratch.path / "none"));
+}
+
 // The ways of two small stages, pinned for both models of the keys: a
 // change in the moves or the search shows here first.
 TEST(KelpoStage, WaysOfSmallStages) {

@@ -394,6 +394,14 @@ describe('the page in Chromium', () => {
     await page.close();
   });
 
+  test('a NUL in the address script is an error at its line, as headless', async () => {
+    const page = await browser.newPage();
+    await page.goto(`${url}?script=${encodeURIComponent('@1 key enter\n@2 key e\0nter\n@3 key down\n')}`);
+    await until(() => page.isVisible('#report'), 'the report');
+    assert.match(await page.textContent('#report'), /^script:2: a NUL byte \(\\x00\) in the line/);
+    await page.close();
+  });
+
   test('a script in the address plays the events of the native run', async () => {
     // Intro, menu, a jump and two steps in the first stage, then Esc where
     // the next move would be read, back to the menu, quit.

@@ -1,5 +1,7 @@
 #include "bsv.h"
 
+#include "host/atomic_file.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -64,9 +66,7 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
 }
 
 void write_file_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw ArtError(path.string() + ": cannot write");
+  write_file_whole(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 IndexedImage read_bsv(const std::filesystem::path& path) { return decode_bsv(read_file_bytes(path), path.string()); }

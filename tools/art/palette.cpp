@@ -1,5 +1,9 @@
 #include "palette.h"
 
+#include <sstream>
+
+#include "host/atomic_file.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -62,10 +66,10 @@ Palette read_palette(const std::filesystem::path& path) {
 }
 
 void write_palette(const std::filesystem::path& path, const Palette& palette) {
-  std::ofstream out(path, std::ios::binary);
+  std::ostringstream out;
   out << "JASC-PAL\r\n0100\r\n256\r\n";
   for (const Rgb8& c : palette) out << int{c.r} << ' ' << int{c.g} << ' ' << int{c.b} << "\r\n";
-  if (!out) throw ArtError(path.string() + ": cannot write palette");
+  write_file_whole(path, out.str());
 }
 
 int dac_level(int component) { return static_cast<int>(std::lround(component * 63.0 / 255.0)); }

@@ -1,5 +1,7 @@
 #include "png_io.h"
 
+#include "host/atomic_file.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -40,8 +42,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// plte null: 8-bit RGB rows.
-bool write_rows(std::FILE* file, PngFailure& failure, int width, int height, png_bytepp rows, png_colorp plte) {
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// The PNG's bytes into out; plte null: 8-bit RGB rows.
+bool write_rows(std::string* out, PngFailure& failure, int width, int height, png_bytepp rows, png_colorp plte) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_write_warning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -49,7 +55,7 @@ bool write_rows(std::FILE* file, PngFailure& failure, int width, int height, png
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, out, append_bytes, [](png_structp) {});
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                plte != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -156,8 +162,6 @@ int nearest_colour(const Palette& palette, Rgb8 colour) {
 }  // namespace
 
 void write_indexed_png(const std::filesystem::path& path, const IndexedImage& image, const Palette& palette) {
-  File file{std::fopen(path.string().c_str(), "wb")};
-  if (!file) throw ArtError(path.string() + ": cannot write");
   std::vector<png_color> plte(256);
   for (std::size_t i = 0; i < 256; ++i) plte[i] = {palette[i].r, palette[i].g, palette[i].b};
   std::vector<std::uint8_t> pixels = image.pixels;
@@ -165,13 +169,13 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedImage& im
   for (int y = 0; y < image.height; ++y)
     rows[static_cast<std::size_t>(y)] = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
   PngFailure failure;
-  if (!write_rows(file.get(), failure, image.width, image.height, rows.data(), plte.data()))
-    throw ArtError(path.string() + ": cannot write PNG: " + failure.message);
+  std::string png;
+  if (!write_rows(&png, failure, image.width, image.height, rows.data(), plte.data()))
+    throw ArtError(path.string() + ": cannot make the PNG: " + failure.message);
+  write_file_whole(path, png);
 }
 
 void write_rgb_png(const std::filesystem::path& path, const RgbImage& image) {
-  File file{std::fopen(path.string().c_str(), "wb")};
-  if (!file) throw ArtError(path.string() + ": cannot write");
   std::vector<std::uint8_t> bytes;
   bytes.reserve(image.pixels.size() * 3);
   for (const Rgb8& c : image.pixels) bytes.insert(bytes.end(), {c.r, c.g, c.b});
@@ -179,8 +183,10 @@ void write_rgb_png(const std::filesystem::path& path, const RgbImage& image) {
   for (int y = 0; y < image.height; ++y)
     rows[static_cast<std::size_t>(y)] = bytes.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3;
   PngFailure failure;
-  if (!write_rows(file.get(), failure, image.width, image.height, rows.data(), nullptr))
-    throw ArtError(path.string() + ": cannot write PNG: " + failure.message);
+  std::string png;
+  if (!write_rows(&png, failure, image.width, image.height, rows.data(), nullptr))
+    throw ArtError(path.string() + ": cannot make the PNG: " + failure.message);
+  write_file_whole(path, png);
 }
 
 PngPicture read_picture_png(const std::filesystem::path& path, const Palette& palette, bool nearest) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "check.h"
+#include "platform/safe_text.h"
 #include "solver.h"
 
 namespace kelpo::stage_tools {
@@ -16,7 +17,7 @@ int check_report(const std::string& file, const std::string& shown, bool strict,
   const auto problems = check_stage_file(file, ways);
   bool error = false;
   for (const Problem& p : problems) {
-    out << problem_line(shown, p) << '\n';
+    out << printable(problem_line(shown, p)) << '\n';
     error = error || p.error || strict;
   }
   if (problems.empty()) {

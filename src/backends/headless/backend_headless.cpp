@@ -9,13 +9,14 @@
 
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "platform/safe_text.h"
 
 namespace kelpo {
 
 void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::path& dir,
                  const std::string& script_name) {
   std::error_code ec;
-  const std::string where = "--shots '" + dir.string() + "'";
+  const std::string where = "--shots " + in_quotes(dir.string());
   if (!std::filesystem::exists(dir, ec)) throw ScriptError(where + ": no such directory");
   if (!std::filesystem::is_directory(dir, ec)) throw ScriptError(where + " is not a directory");
   bool any_shot = false;
@@ -23,8 +24,8 @@ void check_shots(const std::vector<ScriptEvent>& script, const std::filesystem::
     if (event.kind != ScriptEvent::Kind::Shot) continue;
     any_shot = true;
     if (std::filesystem::is_directory(dir / event.file, ec)) {
-      throw ScriptError(script_name + ":" + std::to_string(event.line) + ": shot '" + event.file +
-                        "' is a directory in " + where);
+      throw ScriptError(shortened(script_name) + ":" + std::to_string(event.line) + ": shot " + in_quotes(event.file) +
+                        " is a directory in " + where);
     }
   }
   if (any_shot && ::access(dir.c_str(), W_OK | X_OK) != 0) {
@@ -53,7 +54,7 @@ void HeadlessBackend::check_progress(const Platform& pc) const {
   if (!pc.in_blocking_read || !queue_.timed_done() || pc.keyboard.repeating) return;
   const ScriptEvent* next = queue_.next_at_read();
   if (next == nullptr) return;
-  throw ScriptError(options_.script_name + ":" + std::to_string(next->line) + ": @" + std::to_string(next->read) +
+  throw ScriptError(shortened(options_.script_name) + ":" + std::to_string(next->line) + ": @" + std::to_string(next->read) +
                     " never comes: read " + std::to_string(pc.keyboard_reads) +
                     " waits for a key and no line gives one before it");
 }

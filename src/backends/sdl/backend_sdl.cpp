@@ -24,6 +24,7 @@
 #include "backends/sdl/host_keys.h"
 #include "backends/sdl/lost_display.h"
 #include "backends/sdl/note.h"
+#include "platform/safe_text.h"
 #include "backends/sdl/replay.h"
 #include "backends/sdl/window_picture.h"
 #include "host/display.h"
@@ -89,6 +90,11 @@ struct SdlLibrary {
     if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
       std::string error = SDL_GetError();
       SDL_Quit();
+      // SDL says only "x11 not available": the player needs the display's name.
+      const char* display = SDL_getenv("DISPLAY");
+      if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
+        error = "cannot open the display " + std::string(display) + ": no X server answers";
+      }
       throw NoDisplay(error);
     }
     // SDL falls back on drivers that show nothing; only a test asks for them.
@@ -267,7 +273,7 @@ WindowBackend::~WindowBackend() {
   try {
     options_.on_quit(fullscreen(), resized);
   } catch (const std::exception& error) {
-    std::cerr << "kelpo: " << error.what() << '\n';
+    std::cerr << "kelpo: " << printable(error.what()) << '\n';
   }
 }
 
@@ -537,10 +543,10 @@ void WindowBackend::toggle_fullscreen() {
 void WindowBackend::save_screenshot(const Platform& pc) {
   try {
     const std::filesystem::path path = kelpo::save_screenshot(pc, options_.screenshot_dir);
-    std::cerr << "kelpo: screenshot " << path.string() << '\n';
+    std::cerr << "kelpo: screenshot " << printable(path.string()) << '\n';
     note_.show("Screenshot " + path.filename().string(), now_ns());
   } catch (const std::exception& failure) {
-    std::cerr << "kelpo: no screenshot: " << failure.what() << '\n';
+    std::cerr << "kelpo: no screenshot: " << printable(failure.what()) << '\n';
     note_.show("No screenshot (see the terminal)", now_ns());
   }
   must_present_ = true;

@@ -15,6 +15,7 @@
 #include "host/progress.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/safe_text.h"
 #include "stage/stage.h"
 
 namespace {
@@ -24,13 +25,16 @@ using namespace kelpo;
 // Where the build packs the game's files (tiles, palettes, ind).
 constexpr const char* data_root = "/kelpo";
 
-// The text after ?script= in the page's address, if there is one.
-EM_JS(char*, page_script_text, (), {
+// The text after ?script= in the page's address, if there is one, and its
+// length in bytes: a NUL in it is the script's (and an error at its line),
+// not the end of the text.
+EM_JS(char*, page_script_text, (int* length), {
   const text = new URLSearchParams(location.search).get('script');
   if (text === null) return 0;
   const size = lengthBytesUTF8(text) + 1;
   const copy = _malloc(size);
   stringToUTF8(text, copy, size);
+  HEAP32[length >> 2] = size - 1;
   return copy;
 });
 
@@ -60,9 +64,10 @@ EM_JS(void, page_playing, (int scene, int stage, const char* name), {
 EM_JS(int, page_picked_stage, (), { return Module.kelpoPickedStage ? Module.kelpoPickedStage() : 0; });
 
 std::optional<std::string> page_script() {
-  char* text = page_script_text();
+  int length = 0;
+  char* text = page_script_text(&length);
   if (text == nullptr) return std::nullopt;
-  std::string script(text);
+  std::string script(text, static_cast<std::size_t>(length));
   std::free(text);
   return script;
 }
@@ -115,7 +120,7 @@ int play(WebBackend& backend, bool scripted) {
       add_stage_context(*game, caught);
       const GameError& error = caught;
       report_error(*pc, error);
-      const std::string text = error_summary(*pc, error);
+      const std::string text = printable(error_summary(*pc, error));
       std::cerr << "kelpo: " << text << '\n';
       page_error(text.c_str());
       backend.error_pause(*pc);
@@ -139,8 +144,9 @@ int main() {
     try {
       options.script = parse_script(in, "script");
     } catch (const ScriptError& error) {
-      std::cerr << "kelpo: " << error.what() << '\n';
-      page_error(error.what());
+      const std::string text = printable(error.what());
+      std::cerr << "kelpo: " << text << '\n';
+      page_error(text.c_str());
       page_ended(2);
       return 2;
     }
