@@ -275,30 +275,17 @@ void check_stages_file(const std::filesystem::path& file) {
   if (!why.empty()) throw RefusedError("cannot read the stage file '" + file.string() + "': " + why);
 }
 
-// Machinery for reading the stage file before the game runs: no time, no keys.
-class StillBackend : public Backend {
- public:
-  std::int64_t now_ns() override { return 0; }
-  void pump(Platform& /*pc*/) override {}
-  void idle_until(Platform& /*pc*/, std::int64_t /*deadline_ns*/, IdleReason /*reason*/) override {}
-};
-
 // --stage N past the file's last stage is refused before anything starts.
 // A file the game cannot read that far is left to the game, which reports
 // where it stops.
 void check_first_stage(const Options& options) {
   if (options.first_stage <= 1) return;
-  StillBackend still;
-  auto pc = std::make_unique<Platform>(still);
-  pc->files.root = *options.data;
-  if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
-  int count = 0;
-  try {
-    open_text_file(*pc, stage_file_name, stage_file_number);
-    count = count_stages(*pc, options.first_stage);
-  } catch (const GameError&) {
-    return;
-  }
+  FileTable files;
+  files.root = *options.data;
+  if (options.stages_file) add_host_file(files, stage_file_name, *options.stages_file);
+  const std::optional<int> found = stages_in_file(files, options.first_stage);
+  if (!found) return;
+  const int count = *found;
   if (count >= options.first_stage) return;
   const std::string file = options.stages_file ? options.stages_file->string() : std::string(stage_file_name);
   throw RefusedError("--stage " + std::to_string(options.first_stage) + " is past the last stage: " + file +

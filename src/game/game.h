@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct Game {
 // run's PC, keys and time stay as they are. A file that stops a game ends
 // the list where it stops.
 std::vector<std::string> read_stage_names(const FileTable& files);
+// How many stages a game finds in the stage file of files, counting no
+// further than most; nothing when the game stops with an error on the way.
+std::optional<int> stages_in_file(const FileTable& files, int most);
 
 // Tells the host, when there is one, what the game shows now.
 void tell_host(Game& game, Scene scene);

@@ -330,6 +330,26 @@ TEST(Game, AnErrorInTheStagesFileNamesThatFile) {
   EXPECT_EQ(run.err.find("looked for in"), std::string::npos) << run.err;
 }
 
+// A recording of a game on --stages FILE says what one on data holding FILE says.
+TEST(Game, ARecordingOnTheStagesOptionNamesThatFile) {
+  Scratch scratch;
+  const std::string stages = stage_file({flat(300), flat(20)});
+  const fs::path mine = scratch.path / "mine.stg";
+  write_text(mine, stages);
+  const fs::path data = scratch.data_copy();
+  write_text(data / "ind" / "kelpo.stg", stages);
+  const std::string script = "@1 key enter\n@2 key enter\n@4 key esc\n";
+  const fs::path on_stages = scratch.path / "on_stages.txt";
+  const fs::path on_data = scratch.path / "on_data.txt";
+  const fs::path shipped = scratch.path / "shipped.txt";
+  ASSERT_EQ(run_kelpo(scratch, script, {"--stages", mine.string(), "--record", on_stages.string()}).status, 0);
+  ASSERT_EQ(run_kelpo(scratch, script, {"--data", data.string(), "--record", on_data.string()}).status, 0);
+  ASSERT_EQ(run_kelpo(scratch, script, {"--record", shipped.string()}).status, 0);
+  ASSERT_FALSE(read_text(on_stages).empty());
+  EXPECT_EQ(read_text(on_stages), read_text(on_data));
+  EXPECT_NE(read_text(on_stages), read_text(shipped));
+}
+
 struct RefusedStart {
   const char* name;
   std::vector<std::string> options;  // {STAGES} stands for the maker's stage file
