@@ -8,6 +8,8 @@ namespace kelpo {
 namespace {
 
 constexpr float finishing_column = 16.0F;
+// --stage past the file's last stage, when it is found out during a game.
+constexpr const char* no_such_stage = "No such stage";
 
 void show_stage(Game& game) {
   Platform& pc = game.pc;
@@ -31,7 +33,7 @@ void skip_to_first_stage(Game& game, int first_stage) {
   while (game.stage_number + 1 < first_stage) {
     if (!read_next_stage(game)) {
       game.stage_number = first_stage;
-      throw GameError(ErrorCode::NoSuchStage, shown_name(game.pc.files.open.at(stage_file_number)));
+      throw GameError(ErrorCode::Other, no_such_stage, shown_name(game.pc.files.open.at(stage_file_number)), {});
     }
   }
 }
@@ -78,12 +80,18 @@ bool move_hero(HeroContext& ctx) {
 void add_stage_context(const Game& game, GameError& error) {
   const auto file = game.pc.files.open.find(stage_file_number);
   if (file == game.pc.files.open.end() || file->second.name != stage_file_name) return;
-  error.stage = game.stage_number;
   // A line too long to read is the one after the last read; an empty file
   // fails at its first line. Before the first stage (the header) only the
   // line is told.
-  const bool in_the_line = error.message == "String too long";
-  error.stage_line = std::max<std::size_t>(file->second.lines_read + (in_the_line ? 1 : 0), 1);
+  const bool in_the_line = error.code == ErrorCode::StringTooLong;
+  const std::size_t line = std::max<std::size_t>(file->second.lines_read + (in_the_line ? 1 : 0), 1);
+  const std::string of_the_file = "line " + std::to_string(line) + " of the stage file";
+  if (game.stage_number == 0) {
+    error.context = of_the_file;
+    return;
+  }
+  error.context = "stage " + std::to_string(game.stage_number) + ", " + of_the_file;
+  error.context_keys = "stage=" + std::to_string(game.stage_number) + " line=" + std::to_string(line);
 }
 
 HeroContext hero_context(Game& game) {
@@ -101,7 +109,9 @@ void start_game(Game& game, int first_stage) {
   skip_to_first_stage(game, first_stage);
   if (!read_next_stage(game)) {
     // Asked to start past the last stage: there is nothing to win.
-    if (first_stage > 1) throw GameError(ErrorCode::NoSuchStage, shown_name(pc.files.open.at(stage_file_number)));
+    if (first_stage > 1) {
+      throw GameError(ErrorCode::Other, no_such_stage, shown_name(pc.files.open.at(stage_file_number)), {});
+    }
     end_in_victory(game);
     return;
   }

@@ -31,10 +31,8 @@ std::string quoted(const std::string& text) {
 }  // namespace
 
 void report_error(Platform& pc, const GameError& error) {
-  const std::string stage_keys = error.stage == 0 ? std::string()
-                                                  : " stage=" + std::to_string(error.stage) +
-                                                        " line=" + std::to_string(error.stage_line);
-  trace(pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) + stage_keys +
+  trace(pc, "error message=" + quoted(error.message) + " file=" + quoted(error.file) +
+                (error.context_keys.empty() ? "" : " " + error.context_keys) +
                 (error.detail.empty() ? "" : " what=" + quoted(error.detail)));
   show_error_report(pc, error);
 }
@@ -42,12 +40,7 @@ void report_error(Platform& pc, const GameError& error) {
 std::string error_summary(const Platform& pc, const GameError& error) {
   std::string why;
   const auto add_why = [&why](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
-  if (error.stage != 0) {
-    add_why("stage " + std::to_string(error.stage) + ", line " + std::to_string(error.stage_line) +
-            " of the stage file");
-  } else if (error.stage_line != 0) {
-    add_why("line " + std::to_string(error.stage_line) + " of the stage file");
-  }
+  if (!error.context.empty()) add_why(error.context);
   if (!error.detail.empty()) add_why(error.detail);
   if ((error.code == ErrorCode::FileNotFound || error.code == ErrorCode::PathNotFound) &&
       !is_host_file_name(pc.files, error.file)) {

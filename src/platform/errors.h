@@ -7,7 +7,7 @@
 namespace kelpo {
 
 // The run-time errors of the BASIC of the day that the program can stop with.
-// Whoever needs to tell them apart (the stage checker) matches these, never texts.
+// Whoever needs to tell them apart matches these, never texts.
 enum class ErrorCode {
   FileNotFound,
   PathNotFound,
@@ -21,7 +21,7 @@ enum class ErrorCode {
   DeviceIoError,
   IllegalFunctionCall,
   Overflow,
-  NoSuchStage,
+  Other,  // one of the program's own, which its message names
   ImageTooLarge,  // its message carries the sizes
 };
 
@@ -40,7 +40,6 @@ constexpr const char* error_message(ErrorCode code) {
     case ErrorCode::DeviceIoError: return "Device I/O error";
     case ErrorCode::IllegalFunctionCall: return "Illegal function call";
     case ErrorCode::Overflow: return "Overflow";
-    case ErrorCode::NoSuchStage: return "No such stage";
     case ErrorCode::ImageTooLarge: return "Image too large";
   }
   return "Internal error";
@@ -65,12 +64,11 @@ struct GameError : std::runtime_error {
   std::string message;
   std::string file;
   std::string detail;
-  // While a stage file is open: the stage in hand (from 1, 0 while its
-  // header is read) and the number of the stage file's line where it
-  // failed: the line last read, or the one too long to be read; 0 when
-  // no stage file is open.
-  int stage = 0;
-  std::size_t stage_line = 0;
+  // Where in the program's data it failed, as the program tells it: for
+  // people ("stage 2, line 14 of the stage file") and as keys for the
+  // trace's error line ("stage=2 line=14"); empty when nothing is known.
+  std::string context;
+  std::string context_keys;
 };
 
 // An output file (trace, recording, shot) that could not be written: the
