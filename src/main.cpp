@@ -228,27 +228,7 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);
-  try {
-    try {
-      run_program(*game);
-    } catch (GameError& caught) {
-      add_stage_context(*game, caught);
-      const GameError& error = caught;
-      report_error(*pc, error);
-      std::cerr << "kelpo: " << printable(error_summary(*pc, error)) << '\n';
-      try {
-        backend.error_pause(*pc);
-      } catch (const ProgramEnd&) {
-        // Closing the window during the pause still ends in failure.
-      }
-      close_all_files(*pc);
-      return 1;
-    }
-  } catch (const ProgramEnd& end) {
-    // The menu's quit, the window closed, the script done or --until reached.
-    close_all_files(*pc);
-    return end.status;
-  }
+  return run_game(*game, [](const std::string& line) { std::cerr << "kelpo: " << line << '\n'; });
 }
 
 // The game's files: where --data says, else the first folder that has them.

@@ -387,8 +387,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::printable(u.what).c_str(), usage);
     return 2;
   } catch (const kelpo::GameError& e) {
+    // The whole of the game's report: its message, the file, and where and what, when known.
+    std::string why = e.context;
+    if (!e.detail.empty()) why += (why.empty() ? "" : "; ") + e.detail;
+    const std::string report =
+        e.message + (e.file.empty() ? "" : ": " + e.file) + (why.empty() ? "" : " (" + why + ")");
     std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
-                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(e.message).c_str());
+                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(report).c_str());
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::printable(e.what()).c_str());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,11 @@ bool move_hero(HeroContext& ctx);
 
 // The whole program: start-up, then the menu for ever (ends by ProgramEnd).
 [[noreturn]] void run_program(Game& game);
+// Runs the program to its end and gives the exit status: the one it ended
+// with, or 1 after an error, whose report is shown on the PC's screen and
+// traced, its line (control bytes escaped) given to tell_error, and the
+// host's pause waited out. The files are closed either way.
+int run_game(Game& game, const std::function<void(const std::string&)>& tell_error);
 void start_up(Game& game);
 [[noreturn]] void run_menu(Game& game);
 void move_cursor(Game& game, std::int16_t menu_choice);

@@ -41,6 +41,7 @@ constexpr const char* error_message(ErrorCode code) {
     case ErrorCode::IllegalFunctionCall: return "Illegal function call";
     case ErrorCode::Overflow: return "Overflow";
     case ErrorCode::ImageTooLarge: return "Image too large";
+    case ErrorCode::Other: break;  // its message is always given
   }
   return "Internal error";
 }

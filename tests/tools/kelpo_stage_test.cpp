@@ -200,7 +200,9 @@ TEST_P(CheckDamaged, IsToldWhereAndHowBad) {
     EXPECT_EQ(problems[i].line, GetParam().problems[i].line) << listing.str();
     EXPECT_EQ(problems[i].stage, GetParam().problems[i].stage) << listing.str();
     EXPECT_EQ(problems[i].error, GetParam().problems[i].error) << listing.str();
-    if (!GetParam().problems[i].text.empty()) EXPECT_EQ(problems[i].text, GetParam().problems[i].text);
+    if (!GetParam().problems[i].text.empty()) {
+      EXPECT_EQ(problems[i].text, GetParam().problems[i].text);
+    }
   }
 }
 

@@ -112,25 +112,10 @@ int play(WebBackend& backend, bool scripted) {
   auto game = std::make_unique<Game>(*pc);
   if (stages) game->first_stage = page_first_stage();
   game->host = page_host(scripted, stages);
-  int status = 0;
-  try {
-    try {
-      run_program(*game);
-    } catch (GameError& caught) {
-      add_stage_context(*game, caught);
-      const GameError& error = caught;
-      report_error(*pc, error);
-      const std::string text = printable(error_summary(*pc, error));
-      std::cerr << "kelpo: " << text << '\n';
-      page_error(text.c_str());
-      backend.error_pause(*pc);
-      status = 1;
-    }
-  } catch (const ProgramEnd& end) {
-    // The menu's quit, or the script's.
-    status = end.status;
-  }
-  close_all_files(*pc);
+  const int status = run_game(*game, [](const std::string& line) {
+    std::cerr << "kelpo: " << line << '\n';
+    page_error(line.c_str());
+  });
   backend.present_now(*pc);
   return status;
 }
