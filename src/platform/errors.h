@@ -19,6 +19,7 @@ enum class ErrorCode {
   BadRecordNumber,
   FileAlreadyOpen,
   DeviceIoError,
+  PermissionDenied,
   IllegalFunctionCall,
   Overflow,
   Other,  // one of the program's own, which its message names
@@ -38,6 +39,7 @@ constexpr const char* error_message(ErrorCode code) {
     case ErrorCode::BadRecordNumber: return "Bad record number";
     case ErrorCode::FileAlreadyOpen: return "File already open";
     case ErrorCode::DeviceIoError: return "Device I/O error";
+    case ErrorCode::PermissionDenied: return "Permission denied";
     case ErrorCode::IllegalFunctionCall: return "Illegal function call";
     case ErrorCode::Overflow: return "Overflow";
     case ErrorCode::ImageTooLarge: return "Image too large";

@@ -8,6 +8,9 @@
 #include <optional>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -94,6 +97,21 @@ FileBytes find_in_memory(const FileTable& files, const std::string& name) {
   throw GameError(ErrorCode::PathNotFound, name);
 }
 
+namespace {
+
+// A file that is there but would not open: why, in the PC's words, with the
+// system's own reason beside them when those words are not enough.
+[[noreturn]] void refuse_open(const std::filesystem::path& path, const std::string& shown) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const int error = fd < 0 ? errno : 0;
+  if (fd >= 0) ::close(fd);
+  if (error == EACCES || error == EPERM) throw GameError(ErrorCode::PermissionDenied, shown);
+  if (error == 0 || error == ENOENT || error == ENOTDIR) throw GameError(ErrorCode::FileNotFound, shown);
+  throw GameError(ErrorCode::DeviceIoError, shown, std::generic_category().message(error));
+}
+
+}  // namespace
+
 void open_file_as(Platform& pc, const std::string& name, int number, bool binary) {
   if (number < 1 || number > 255) throw GameError(ErrorCode::BadFileNumber, name);
   if (pc.files.open.count(number) != 0) throw GameError(ErrorCode::FileAlreadyOpen, name);
@@ -107,7 +125,7 @@ void open_file_as(Platform& pc, const std::string& name, int number, bool binary
     std::error_code ec;
     if (!std::filesystem::is_regular_file(host->second, ec)) throw GameError(ErrorCode::FileNotFound, file.host_name);
     file.disk = std::make_unique<std::ifstream>(host->second, std::ios::binary);
-    if (!*file.disk) throw GameError(ErrorCode::FileNotFound, file.host_name);
+    if (!*file.disk) refuse_open(host->second, file.host_name);
     const auto size = std::filesystem::file_size(host->second, ec);
     file.size = ec ? 0 : size;
     pc.files.open.emplace(number, std::move(file));
@@ -119,7 +137,7 @@ void open_file_as(Platform& pc, const std::string& name, int number, bool binary
   } else {
     const std::filesystem::path path = resolve_dos_path(pc, name);
     file.disk = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file.disk) throw GameError(ErrorCode::FileNotFound, name);
+    if (!*file.disk) refuse_open(path, name);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     file.size = ec ? 0 : size;

@@ -226,3 +226,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kelpo::e2e
+
+namespace kelpo::e2e {
+namespace {
+
+// A data file that is there but may not be read is not "File not found": the
+// report says why, on the screen and in the trace, and the run ends with 1.
+TEST(DataFiles, OneThatMayNotBeReadIsPermissionDenied) {
+  Scratch scratch;
+  const fs::path data = scratch.data_copy();
+  fs::permissions(data / "tiles" / "olim.bsv", fs::perms::none);
+  // Root reads any file: the run is made as nobody then, in a folder open to it.
+  fs::permissions(scratch.path, fs::perms::all);
+  const std::string as_nobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  const fs::path trace = scratch.path / "trace.txt";
+  const Outcome run = run_kelpo_raw(
+      scratch, {"--headless", "--data", data.string(), "--trace", trace.string(), "--until", "200"}, as_nobody);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("Permission denied: tiles\\olim.bsv"), std::string::npos) << run.err;
+  EXPECT_NE(read_text(trace).find("error message=\"Permission denied\" file=\"tiles\\olim.bsv\""), std::string::npos)
+      << read_text(trace);
+}
+
+}  // namespace
+}  // namespace kelpo::e2e
