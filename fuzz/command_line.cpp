@@ -1,8 +1,11 @@
 // kelpo's command line on any arguments: the input's NUL bytes part them.
-// The program's own parser is reached by taking in its source whole.
-#define main kelpo_main
-#include "main.cpp"
-#undef main
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> words(1);
@@ -15,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<std::string_view> args(words.begin(), words.end());
   try {
-    parse_options(args);
-  } catch (const UsageError&) {
+    kelpo::parse_options(args);
+  } catch (const kelpo::UsageError&) {
   }
   return 0;
 }
