@@ -34,6 +34,39 @@ void erase_sprite(Platform& pc, int x, int y, const Image& image) {
   put_image(pc, x, y, image, DrawMode::Xor);
 }
 
+namespace {
+
+// The four ways of a step, which differ only in their images and pauses.
+struct StepWay {
+  const Image SpriteSet::*shown;   // erased where he stands, and drawn where he arrives
+  const Image SpriteSet::*moving;  // the sub-steps' image
+  int direction;
+  float wait_before;  // 0: none
+  float pause;        // each sub-step's
+  float wait_after;   // 0: none
+  bool flush;
+};
+
+constexpr StepWay ground_right{&SpriteSet::hero_stand_right, &SpriteSet::hero_walk_right, 1, 0.01F, 1.0F, 0.0F, true};
+constexpr StepWay air_right{&SpriteSet::hero_air_right, &SpriteSet::hero_air_right, 1, 1.0F, 1.0F, 1.0F, true};
+constexpr StepWay ground_left{&SpriteSet::hero_stand_left, &SpriteSet::hero_walk_left, -1, 0.0F, 0.0001F, 1.0F, true};
+// No flush in the air to the left: keys pressed during the step are kept.
+constexpr StepWay air_left{&SpriteSet::hero_air_left, &SpriteSet::hero_air_left, -1, 1.0F, 1.0F, 0.0F, false};
+
+void step(HeroContext& ctx, const StepWay& way) {
+  HeroState& hero = ctx.hero;
+  const Image& shown = ctx.sprites.*way.shown;
+  if (way.wait_before > 0.0F) wait_ticks(ctx.pc, way.wait_before);
+  erase(ctx, shown);
+  animate_step(ctx, ctx.sprites.*way.moving, way.direction, way.pause);
+  arrive(ctx, shown);
+  if (way.wait_after > 0.0F) wait_ticks(ctx.pc, way.wait_after);
+  hero.move_x = 0;
+  if (way.flush) flush_keys(ctx.pc);
+}
+
+}  // namespace
+
 void walk_right(HeroContext& ctx) {
   HeroState& hero = ctx.hero;
   // The fresh key serves the rest of the pass: a waiting up key jumps at once.
@@ -41,23 +74,7 @@ void walk_right(HeroContext& ctx) {
   // A 20-pixel step from a straddling start would pass the edge: it stops there.
   hero.move_x = step_on_screen(hero.x, hero.move_x);
   if (hero.move_x == 0) return;
-  const SpriteSet& s = ctx.sprites;
-  if (hero.airborne == 1) {
-    wait_ticks(ctx.pc, 1.0F);
-    erase(ctx, s.hero_air_right);
-    animate_step(ctx, s.hero_air_right, 1, 1.0F);
-    arrive(ctx, s.hero_air_right);
-    wait_ticks(ctx.pc, 1.0F);
-    flush_keys(ctx.pc);
-    hero.move_x = 0;
-  } else {
-    wait_ticks(ctx.pc, 0.01F);
-    erase(ctx, s.hero_stand_right);
-    animate_step(ctx, s.hero_walk_right, 1, 1.0F);
-    arrive(ctx, s.hero_stand_right);
-    hero.move_x = 0;
-    flush_keys(ctx.pc);
-  }
+  step(ctx, hero.airborne == 1 ? air_right : ground_right);
 }
 
 void walk_left(HeroContext& ctx) {
@@ -65,22 +82,7 @@ void walk_left(HeroContext& ctx) {
   ctx.current_key = read_key(ctx.pc);
   hero.move_x = step_on_screen(hero.x, hero.move_x);
   if (hero.move_x == 0) return;
-  const SpriteSet& s = ctx.sprites;
-  if (hero.airborne == 1) {
-    wait_ticks(ctx.pc, 1.0F);
-    erase(ctx, s.hero_air_left);
-    animate_step(ctx, s.hero_air_left, -1, 1.0F);
-    arrive(ctx, s.hero_air_left);
-    // No flush here: keys pressed during an airborne step left are kept.
-    hero.move_x = 0;
-  } else {
-    erase(ctx, s.hero_stand_left);
-    animate_step(ctx, s.hero_walk_left, -1, 0.0001F);
-    arrive(ctx, s.hero_stand_left);
-    wait_ticks(ctx.pc, 1.0F);
-    hero.move_x = 0;
-    flush_keys(ctx.pc);
-  }
+  step(ctx, hero.airborne == 1 ? air_left : ground_left);
 }
 
 }  // namespace kelpo
