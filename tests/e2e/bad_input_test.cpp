@@ -236,12 +236,16 @@ TEST(DataFiles, OneThatMayNotBeReadIsPermissionDenied) {
   Scratch scratch;
   const fs::path data = scratch.data_copy();
   fs::permissions(data / "tiles" / "olim.bsv", fs::perms::none);
-  // Root reads any file: the run is made as nobody then, in a folder open to it.
+  // Root reads any file: the run is made as nobody then, from a copy of the
+  // program in a folder open to it (the build's own may not be).
   fs::permissions(scratch.path, fs::perms::all);
+  const fs::path program = scratch.path / "kelpo";
+  fs::copy_file(run_dir() / "kelpo", program);
   const std::string as_nobody = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
   const fs::path trace = scratch.path / "trace.txt";
-  const Outcome run = run_kelpo_raw(
-      scratch, {"--headless", "--data", data.string(), "--trace", trace.string(), "--until", "200"}, as_nobody);
+  const Outcome run =
+      run_kelpo_raw(scratch, {"--headless", "--data", data.string(), "--trace", trace.string(), "--until", "200"},
+                    as_nobody, program);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("Permission denied: tiles\\olim.bsv"), std::string::npos) << run.err;
   EXPECT_NE(read_text(trace).find("error message=\"Permission denied\" file=\"tiles\\olim.bsv\""), std::string::npos)
