@@ -106,15 +106,7 @@
   let result = null;  // the worker's last answer for what is shown
 
   function putFile(bytes) {
-    const data = module._malloc(bytes.length || 1);
-    module.HEAPU8.set(bytes, data);
-    const name = fileName.value || 'kelpo.stg';
-    const size = module.lengthBytesUTF8(name) + 1;
-    const text = module._malloc(size);
-    module.stringToUTF8(name, text, size);
-    module._kelpo_editor_file(text, data, bytes.length);
-    module._free(text);
-    module._free(data);
+    putStageFile(module, fileName.value || 'kelpo.stg', bytes);
   }
 
   function rgbaCanvas(address, width, height) {
