@@ -27,6 +27,8 @@ std::string lower(std::string text) {
 constexpr std::string_view version_prefix = "# kelpo ";
 constexpr std::string_view version_suffix = " recording";
 constexpr std::string_view digest_prefix = "# data ";
+// The stage file's name as the digest has it (lower case, forward slashes).
+constexpr std::string_view digest_stage_name = "ind/kelpo.stg";
 constexpr std::string_view stages_prefix = "# stages ";
 constexpr std::string_view first_stage_prefix = "# --stage ";
 constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
@@ -39,23 +41,18 @@ std::string data_digest(const std::filesystem::path& data, const std::vector<std
   for (const std::string& dos_name : dos_names) {
     std::string name = lower(dos_name);
     std::replace(name.begin(), name.end(), '\\', '/');
+    // A stage file given in place of the data's counts under the data's name.
+    if (stages_file && name == digest_stage_name) continue;
     std::filesystem::path path;
-    if (stages_file && name == "ind/kelpo.stg") {
-      path = *stages_file;
-    } else {
-      try {
-        path = resolve_dos_path(data, dos_name);
-      } catch (const GameError&) {
-        continue;  // a missing file is told apart by its absence from the digest
-      }
+    try {
+      path = resolve_dos_path(data, dos_name);
+    } catch (const GameError&) {
+      continue;  // a missing file is told apart by its absence from the digest
     }
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) files.emplace_back(name, path);
   }
-  if (stages_file) {
-    std::erase_if(files, [](const auto& file) { return file.first == "ind/kelpo.stg"; });
-    files.emplace_back("ind/kelpo.stg", *stages_file);
-  }
+  if (stages_file) files.emplace_back(digest_stage_name, *stages_file);
   std::sort(files.begin(), files.end());
   Fnv fnv;
   std::vector<char> piece(1 << 16);
