@@ -30,6 +30,7 @@
 #include "host/version.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "platform/stream_sink.h"
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
@@ -68,8 +69,10 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   pc->files.root = *options.data;
   if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
-  pc->trace_out = trace_out;
-  pc->record_out = record_out;
+  std::optional<StreamSink> trace_sink;
+  std::optional<StreamSink> record_sink;
+  if (trace_out != nullptr) pc->trace_out = &trace_sink.emplace(*trace_out);
+  if (record_out != nullptr) pc->record_out = &record_sink.emplace(*record_out);
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);

@@ -145,7 +145,7 @@ inline std::string stage_file(const std::vector<std::string>& stages) {
 struct GameRig {
   GameRig() {
     pc.files.root = data.path;
-    pc.trace_out = &bot.trace;
+    pc.trace_out = &bot.trace_sink;
     pc.draw_log = &draws;
     bot.game = &game;
   }
