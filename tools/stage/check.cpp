@@ -316,7 +316,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
   check.stage_starts.emplace_back(1, 1);
   bool header = true;
   try {
-    read_stage_header(rig.pc, rig.stage);
+    read_stage_header(rig.pc, rig.game.stage);
   } catch (const GameError& e) {
     header = false;
     if (e.code == ErrorCode::StringTooLong) {
@@ -403,8 +403,8 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     const auto grid_count = grid_count_problem(rows, stage, check);
     if (grid_count) check.problems.push_back(*grid_count);
 
-    const int x = rig.stage.start_x;
-    const int y = rig.stage.start_y;
+    const int x = rig.game.stage.start_x;
+    const int y = rig.game.stage.start_y;
     const int x_line = line_of(*keys.start_x);
     const int y_line = line_of(*keys.start_y);
     const bool x_on = x >= hero_leftmost_x && x <= hero_rightmost_x;
@@ -440,7 +440,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
       const auto solid_under = [&]() -> std::optional<std::pair<int, int>> {
         for (int row = y / 20; row <= (y + 19) / 20 && row < stage_rows; ++row) {
           for (int column = x / 20; column <= (x + 19) / 20 && column < stage_columns; ++column) {
-            if (rig.stage.map[16 * row + column + 1] != 0) return std::pair{row + 1, column + 1};
+            if (rig.game.stage.map[16 * row + column + 1] != 0) return std::pair{row + 1, column + 1};
           }
         }
         return std::nullopt;
