@@ -76,6 +76,9 @@ void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 std::vector<Damage> damages() {
   return {
       {"no_header_line", without_line(2), {{30, 1, true}}},
+      {"the_header_alone", joined({"NSTG 0"}), {{1, 1, true}}},
+      {"no_stage_after_the_header", first_lines(3), {{3, 1, true}}},
+      {"a_start_out_of_16_bits", with_line(5, "KELPOX=40000"), {{5, 1, true}}},
       {"end_inside_the_start_search", first_lines(19), {{19, 2, true}}},
       {"end_inside_a_grid", first_lines(25), {{25, 2, true}}},
       {"no_line_after_the_last_stage", first_lines(30), {{30, 2, true}}},
@@ -175,6 +178,19 @@ TEST_P(CheckDamaged, IsToldWhereAndHowBad) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, CheckDamaged, ::testing::ValuesIn(damages()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The whole text of every finding of the table, kept in one listing.
+TEST(CheckStageFile, SaysOfEachDamageWhatTheKeptListingSays) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "kelpo.stg";
+  std::string listing;
+  for (const Damage& damage : damages()) {
+    std::ofstream(file, std::ios::binary) << damage.bytes;
+    listing += std::string("# ") + damage.name + "\n";
+    for (const auto& p : check_stage_file(file)) listing += problem_line("kelpo.stg", p) + "\n";
+  }
+  EXPECT_TRUE(fixtures::same_as_kept("damaged_checks.txt", listing)) << listing;
+}
 
 TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
   EXPECT_TRUE(check_stage_file(fixtures::kept_file("two_stages.stg")).empty());

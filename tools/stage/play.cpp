@@ -152,13 +152,17 @@ PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
   return keys_left ? PassOutcome::KeysLeft : PassOutcome::Played;
 }
 
-void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
+void open_stage_text(PlayRig& rig, const std::filesystem::path& file) {
   rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   try {
     open_text_file(rig.pc, file.filename().string(), stage_file_number);
   } catch (const GameError& e) {
     throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
   }
+}
+
+void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
+  open_stage_text(rig, file);
   read_stage_header(rig.pc, rig.game.stage);
 }
 

@@ -81,7 +81,9 @@ enum class PassOutcome { Played, Defeated, KeysLeft };
 // fall test, as the stage loop makes them. Keys left unread are dropped.
 PassOutcome play_pass(PlayRig& rig, const Pass& pass);
 
-// Opens file as the stage file (file number 1) and reads its header.
+// Opens file as the stage file (file number 1), its folder as the PC's.
+void open_stage_text(PlayRig& rig, const std::filesystem::path& file);
+// The same, and reads its header.
 void open_stage_file(PlayRig& rig, const std::filesystem::path& file);
 // read_stage, and the loop's reset of column and row.
 bool next_stage(PlayRig& rig);
