@@ -58,9 +58,9 @@ struct Rig {
   Game game{pc};
 };
 
-// The finish test at the top of a pass of the stage loop: the last pass
-// left the hero past the screen's last column.
-inline constexpr float finishing_column = 16.0F;
+// The finish test at the top of a pass of the stage loop: the last pass's
+// fall_test left the hero in the last column, at the right-hand edge.
+inline constexpr float finishing_column = static_cast<float>(stage_columns);
 inline bool at_finish(const HeroState& hero) { return hero.column == finishing_column; }
 
 // The names of the stage file's stages in playing order, read as a game

@@ -30,7 +30,7 @@ RgbPicture render_stage(const std::filesystem::path& file, int number, const std
                         const std::vector<HeroSpot>& way) {
   PlayRig rig(load_sprites(data_dir));
   rig.pc.files.root = data_dir;
-  load_palette_file(rig.pc, "palettes\\kelpo.pal");
+  load_palette_file(rig.pc, palette_file);
   open_stage_file(rig, file);
   skip_stages(rig, number);
   if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file.string());
