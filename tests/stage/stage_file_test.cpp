@@ -157,18 +157,21 @@ TEST_F(StageFileTest, SkipsOtherLinesBeforeEachKeyButNotBeforeTheGrid) {
   EXPECT_EQ(rig.game.stage.map[145], 0);  // the real tenth row was never read
 }
 
-TEST_F(StageFileTest, AStageLineThatIsTheLastLineIsTheEnd) {
-  open(concat({{"NSTG 2"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid()), {"[ STG 2]"}}));
-  read_first();
-  EXPECT_FALSE(read());
-}
-
-TEST_F(StageFileTest, ReadsAFileWithoutAFinalLineEnd) {
-  std::string bytes = fixtures::joined(concat({{"NSTG 1"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid())}));
-  bytes += "end";
-  open_bytes(bytes);
-  read_first();
-  EXPECT_FALSE(read());
+TEST_F(StageFileTest, TheLastLineEndsTheReadingWhateverItIs) {
+  const std::string one_stage = fixtures::joined(concat({{"NSTG 2"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid())}));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a stage line as the last line", one_stage + "[ STG 2]\r\n"},
+      {"no line end after the last line", one_stage + "end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_bytes(c.bytes);
+    read_first();
+    EXPECT_FALSE(read());
+  }
 }
 
 struct FailureCase {
