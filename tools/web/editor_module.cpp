@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
 #include "stage/play.h"
