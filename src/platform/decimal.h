@@ -1,6 +1,6 @@
 // Decimal numbers read into doubles, the nearest double to the number written
 // (ties to even), as the C library's strtod reads them, without its long
-// double arithmetic: on the page that is a sixth of the module.
+// double arithmetic, which would be a tenth of the page's module.
 #pragma once
 
 #include <optional>
