@@ -4,9 +4,10 @@
  * everything at its edge and hands back a status; each links its own runtime.
  *
  * The program calls the module through a kelpo_window_module table, and the
- * module calls the program back through a kelpo_window_host table. The
- * module keeps nothing it is given past the call that gives it, except what
- * kelpo_window_options says it copies. */
+ * module calls the program back through a kelpo_window_host table, during
+ * the program's calls only. The module keeps nothing it is given past the
+ * call that gives it: make copies the options and the host's table (whose
+ * context must live until destroy). */
 #ifndef KELPO_WINDOW_ABI_H
 #define KELPO_WINDOW_ABI_H
 
@@ -176,7 +177,7 @@ typedef struct kelpo_window kelpo_window;  /* the module's own */
 
 typedef struct kelpo_window_module {
   uint32_t abi_version;  /* KELPO_WINDOW_ABI_VERSION */
-  /* Opens the window. host stays the module's to call until destroy. */
+  /* Opens the window; out is null when it fails. */
   kelpo_window_status (*make)(const kelpo_window_options* options, const kelpo_window_host* host,
                               kelpo_window** out);
   /* Time since the window opened, in nanoseconds. */
