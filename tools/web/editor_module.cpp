@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
 #include "stage/play.h"
@@ -186,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelpo_editor_tiles() {
   try {
     PlayRig rig(load_sprites(data_root));
     rig.pc.files.root = data_root;
-    load_palette_file(rig.pc, "palettes\\kelpo.pal");
+    load_palette_file(rig.pc, palette_file);
     clear_screen(rig.pc);
     for (int tile = 1; tile <= 9; ++tile) {
       put_image(rig.pc, 20 * tile, 0, rig.sprites.tile_images.at(static_cast<std::size_t>(tile)), DrawMode::Copy);
