@@ -171,15 +171,16 @@ kelpo_window_status error_pause(kelpo_window* window) {
 kelpo_window_status destroy(kelpo_window* window, kelpo_window_end* out) {
   if (out != nullptr) *out = kelpo_window_end{};
   if (window == nullptr) return ok_status;
-  if (out != nullptr) {
+  const kelpo_window_status status = guarded(no_window_message(), [&] {
+    if (out == nullptr) return;
     const WindowLeft left = window->window.left();
     out->fullscreen = left.fullscreen ? 1 : 0;
     out->resized = left.resized ? 1 : 0;
     out->width = left.resized ? left.resized->width : 0;
     out->height = left.resized ? left.resized->height : 0;
-  }
+  });
   delete window;
-  return ok_status;
+  return status;
 }
 
 }  // namespace
