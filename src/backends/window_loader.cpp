@@ -46,7 +46,8 @@ std::vector<std::filesystem::path> module_places() {
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {KELPO_WINDOW_MODULE_FILE};
   const std::filesystem::path dir = program.parent_path();
-  return {dir / KELPO_WINDOW_MODULE_FILE, (dir / KELPO_INSTALLED_MODULE_DIR / KELPO_WINDOW_MODULE_FILE).lexically_normal()};
+  return {dir / KELPO_WINDOW_MODULE_FILE,
+          (dir / KELPO_INSTALLED_MODULE_DIR / KELPO_WINDOW_MODULE_FILE).lexically_normal()};
 }
 
 // The module's table, when it speaks this program's version of the calls.
@@ -55,7 +56,8 @@ const kelpo_window_module* speaking(const kelpo_window_module* module) {
 }
 
 const kelpo_window_module& load_window_module() {
-  static const kelpo_window_module* module = kelpo_window_entry != nullptr ? speaking(kelpo_window_entry(KELPO_WINDOW_ABI_VERSION)) : nullptr;
+  static const kelpo_window_module* module =
+      kelpo_window_entry != nullptr ? speaking(kelpo_window_entry(KELPO_WINDOW_ABI_VERSION)) : nullptr;
   if (module != nullptr) return *module;
   std::string why;
   for (const std::filesystem::path& place : module_places()) {
