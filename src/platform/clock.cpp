@@ -21,6 +21,10 @@ constexpr std::int64_t retrace_ns = 64'000;  // the retrace bit is set at the en
 
 std::uint64_t ticks_at(std::int64_t ns) {
   if (ns <= 0) return 0;
+  // In 64 bits for the first two hours or so, the same count without the
+  // 128-bit division that every clock read would otherwise pay.
+  constexpr std::int64_t narrow_ns = std::numeric_limits<std::int64_t>::max() / pit_hz;
+  if (ns <= narrow_ns) return static_cast<std::uint64_t>(ns * pit_hz / (pit_divisor * ns_per_second));
   return static_cast<std::uint64_t>(Int128{ns} * pit_hz / (Int128{pit_divisor} * ns_per_second));
 }
 
@@ -36,9 +40,17 @@ std::int64_t tick_time_ns(double ticks) {
   constexpr double never_ticks = 1e11;
   if (ticks >= never_ticks) return std::numeric_limits<std::int64_t>::max();
   const double whole = std::floor(ticks);
-  // Exact for whole counts, so that a wait for tick k lands on tick k.
-  const Int128 numerator = static_cast<Int128>(whole) * pit_divisor * ns_per_second;
-  auto ns = static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
+  // Exact for whole counts, so that a wait for tick k lands on tick k; in 64
+  // bits while the product fits (some 140,000 ticks), else in 128.
+  constexpr double narrow_ticks = static_cast<double>(
+      (std::numeric_limits<std::int64_t>::max() - pit_hz) / (pit_divisor * ns_per_second));
+  std::int64_t ns = 0;
+  if (whole <= narrow_ticks) {
+    ns = (static_cast<std::int64_t>(whole) * pit_divisor * ns_per_second + pit_hz - 1) / pit_hz;
+  } else {
+    const Int128 numerator = static_cast<Int128>(whole) * pit_divisor * ns_per_second;
+    ns = static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
+  }
   if (ticks > whole) {
     ns += static_cast<std::int64_t>(
         std::ceil((ticks - whole) * static_cast<double>(pit_divisor) * static_cast<double>(ns_per_second) /

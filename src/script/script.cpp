@@ -166,17 +166,19 @@ ScriptQueue::ScriptQueue(const std::vector<ScriptEvent>& script) : script_(&scri
   for (std::size_t i = 0; i < script.size(); ++i) (script[i].at_read ? at_read_ : timed_).push_back(i);
   std::stable_sort(timed_.begin(), timed_.end(),
                    [&script](std::size_t a, std::size_t b) { return script[a].tick < script[b].tick; });
+  timed_ns_.reserve(timed_.size());
+  for (const std::size_t i : timed_) timed_ns_.push_back(tick_time_ns(script[i].tick));
   std::stable_sort(at_read_.begin(), at_read_.end(),
                    [&script](std::size_t a, std::size_t b) { return script[a].read < script[b].read; });
 }
 
 std::optional<std::int64_t> ScriptQueue::next_timed_ns() const {
   if (timed_done()) return std::nullopt;
-  return tick_time_ns((*script_)[timed_[next_timed_]].tick);
+  return timed_ns_[next_timed_];
 }
 
 const ScriptEvent* ScriptQueue::take_timed(std::int64_t now_ns) {
-  if (timed_done() || *next_timed_ns() > now_ns) return nullptr;
+  if (timed_done() || timed_ns_[next_timed_] > now_ns) return nullptr;
   return &(*script_)[timed_[next_timed_++]];
 }
 

@@ -68,6 +68,7 @@ class ScriptQueue {
  private:
   const std::vector<ScriptEvent>* script_;
   std::vector<std::size_t> timed_;
+  std::vector<std::int64_t> timed_ns_;  // when each of timed_ is due, worked out once
   std::size_t next_timed_ = 0;
   std::vector<std::size_t> at_read_;
   std::size_t next_at_read_ = 0;
