@@ -137,32 +137,57 @@ namespace {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-// Rows of bytes, sixteen, eight, four at a time: sprite rows are short, and
-// a library call per row would cost more than the row.
+// A chunk of the row at dst, with src's bytes copied over it or Xor-ed in.
+template <bool Xor, typename Chunk>
+[[gnu::always_inline]] inline Chunk drawn(const std::uint8_t* dst, const std::uint8_t* src) {
+  Chunk a;
+  std::memcpy(&a, src, sizeof a);
+  if constexpr (Xor) {
+    Chunk b;
+    std::memcpy(&b, dst, sizeof b);
+    a ^= b;
+  }
+  return a;
+}
+
+template <typename Chunk>
+[[gnu::always_inline]] inline void put_chunk(std::uint8_t* dst, Chunk a) {
+  std::memcpy(dst, &a, sizeof a);
+}
+
+// Two chunks that cover n bytes (chunk <= n <= 2 chunks), the second ending
+// at n: both are worked out before either is stored, so an Xor of the bytes
+// they share is still made once.
+template <bool Xor, typename Chunk>
+[[gnu::always_inline]] inline void two_chunks(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  const Chunk first = drawn<Xor, Chunk>(dst, src);
+  const Chunk last = drawn<Xor, Chunk>(dst + n - sizeof(Chunk), src + n - sizeof(Chunk));
+  put_chunk(dst, first);
+  put_chunk(dst + n - sizeof(Chunk), last);
+}
+
+// A row of bytes in a few whole chunks, the last one ending with the row
+// (overlapping the one before): sprite rows are short (20 pixels: two
+// chunks), and a library call or a byte loop per row would cost more than
+// the row. Inlined into the row loop, where the branches on n are taken the
+// same way row after row.
 template <bool Xor>
-void row_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Bytes16 a;
-    std::memcpy(&a, src + i, 16);
-    if constexpr (Xor) {
-      Bytes16 b;
-      std::memcpy(&b, dst + i, 16);
-      a ^= b;
-    }
-    std::memcpy(dst + i, &a, 16);
+[[gnu::always_inline]] inline void row_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
+  if (n >= 16 && n <= 32) {
+    two_chunks<Xor, Bytes16>(dst, src, n);
+  } else if (n > 32) {
+    // The last chunk from the bytes as they were, before the loop stores
+    // over the part it shares with them.
+    const Bytes16 last = drawn<Xor, Bytes16>(dst + n - 16, src + n - 16);
+    for (std::size_t i = 0; i + 16 < n; i += 16) put_chunk(dst + i, drawn<Xor, Bytes16>(dst + i, src + i));
+    put_chunk(dst + n - 16, last);
+  } else if (n >= 8) {
+    two_chunks<Xor, std::uint64_t>(dst, src, n);
+  } else if (n >= 4) {
+    two_chunks<Xor, std::uint32_t>(dst, src, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = Xor ? static_cast<std::uint8_t>(dst[i] ^ src[i]) : src[i];
   }
-  for (; i + 4 <= n; i += 4) {
-    std::uint32_t a;
-    std::memcpy(&a, src + i, 4);
-    if constexpr (Xor) {
-      std::uint32_t b;
-      std::memcpy(&b, dst + i, 4);
-      a ^= b;
-    }
-    std::memcpy(dst + i, &a, 4);
-  }
-  for (; i < n; ++i) dst[i] = Xor ? static_cast<std::uint8_t>(dst[i] ^ src[i]) : src[i];
 }
 
 template <bool Xor>
