@@ -446,9 +446,35 @@ void close_file(Platform& pc, int number) { pc.files.open.erase(number); }
 
 void close_all_files(Platform& pc) { pc.files.open.clear(); }
 
+namespace {
+
+bool is_digit(std::string_view text, std::size_t i) {
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// A whole number of at most 15 digits from i on, with nothing after it that
+// would make it more (a point, an exponent with digits): exact as a double,
+// so it needs no strtod. The stage grid and the palette are all such numbers.
+std::optional<double> whole_number(std::string_view text, std::size_t i) {
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t first = i;
+  double value = 0.0;
+  for (; is_digit(text, i); ++i) value = value * 10.0 + (text[i] - '0');
+  if (i == first || i - first > 15 || (i < text.size() && text[i] == '.')) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    const std::size_t j = i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') ? i + 2 : i + 1;
+    if (is_digit(text, j)) return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double basic_val(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (const auto whole = whole_number(text, i)) return *whole;
   std::string number;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
   bool digits = false;

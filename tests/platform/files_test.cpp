@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 #include "pc_fixture.h"
@@ -256,6 +257,23 @@ TEST(BasicVal, ReadsTheNumberATextStartsWith) {
   EXPECT_EQ(basic_val("= 120"), 0.0);
   EXPECT_EQ(basic_val(""), 0.0);
   EXPECT_EQ(basic_val("."), 0.0);
+}
+
+// Whole numbers are read without strtod: at the edges of that shortcut the
+// value is still the one strtod gives.
+TEST(BasicVal, WholeNumbersAndWhatFollowsThem) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case& c : {Case{"+7", 7.0}, Case{"-3,4", -3.0}, Case{"12.", 12.0}, Case{"12.75", 12.75},
+                        Case{"12e+", 12.0}, Case{"12e+3", 12000.0}, Case{"9d2", 900.0}, Case{"4D-1", 0.4},
+                        Case{"999999999999999", 999999999999999.0}, Case{"9007199254740993", 9007199254740992.0},
+                        Case{"-", 0.0}, Case{"+.5", 0.5}}) {
+    EXPECT_EQ(basic_val(c.text), c.value) << c.text;
+  }
+  EXPECT_TRUE(std::signbit(basic_val("-0")));
+  EXPECT_FALSE(std::signbit(basic_val("0")));
 }
 
 }  // namespace
