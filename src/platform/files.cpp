@@ -425,21 +425,33 @@ bool end_of_file(const Platform& pc, int number) {
   return at_end(it->second);
 }
 
-std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
-                          std::vector<std::uint8_t>& out) {
-  OpenFile& file = open_file(pc, number, "read_bytes_at");
-  out.assign(count, 0);
+namespace {
+
+std::size_t copy_bytes(const OpenFile& file, std::int64_t position, std::size_t count, std::uint8_t* out) {
   if (position < 1) throw GameError(ErrorCode::BadRecordNumber, shown_name(file));
   const auto first = static_cast<std::uint64_t>(position - 1);
   if (first >= file.size) return 0;
   const auto there = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - first));
   if (file.memory) {
-    std::copy_n(file.memory->begin() + static_cast<std::ptrdiff_t>(first), there, out.begin());
+    std::copy_n(file.memory->begin() + static_cast<std::ptrdiff_t>(first), there, out);
     return there;
   }
   std::size_t got = 0;
-  read_disk(file, first, there, out.data(), got);
+  read_disk(file, first, there, out, got);
   return got;
+}
+
+}  // namespace
+
+std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
+                          std::vector<std::uint8_t>& out) {
+  const OpenFile& file = open_file(pc, number, "read_bytes_at");
+  out.assign(count, 0);
+  return copy_bytes(file, position, count, out.data());
+}
+
+std::size_t read_bytes_into(Platform& pc, int number, std::int64_t position, std::size_t count, std::uint8_t* out) {
+  return copy_bytes(open_file(pc, number, "read_bytes_into"), position, count, out);
 }
 
 void close_file(Platform& pc, int number) { pc.files.open.erase(number); }

@@ -2,14 +2,16 @@
 #include "script/script.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/platform.h"
@@ -137,21 +139,33 @@ std::string load_script_text(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) throw ScriptError("script " + in_quotes(name) + " is a directory");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     const int error = errno;
     throw ScriptError("cannot read script " + in_quotes(name) + ": " + system_message(error));
   }
-  // Read in pieces, no further than one byte past what a script may hold,
-  // so that /dev/zero is refused too and a short script costs only its size.
+  // Straight into the text, no further than one byte past what a script may
+  // hold, so that /dev/zero is refused too: a regular file in one read of its
+  // size and a byte more, anything else in pieces.
+  struct stat about {};
+  const bool regular = ::fstat(fd.get(), &about) == 0 && S_ISREG(about.st_mode);
+  const std::size_t piece =
+      regular ? static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(about.st_size), max_script_bytes)) + 1
+              : std::size_t{1} << 16;
   std::string text;
-  std::array<char, 1 << 16> piece{};
   while (text.size() <= max_script_bytes) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (!in) break;
+    const std::size_t had = text.size();
+    text.resize(had + piece);
+    const ssize_t got = ::read(fd.get(), text.data() + had, piece);
+    if (got < 0 && errno == EINTR) {
+      text.resize(had);
+      continue;
+    }
+    if (got < 0) throw ScriptError("cannot read script " + in_quotes(name));
+    text.resize(had + static_cast<std::size_t>(got));
+    // A regular file that gives less than was asked is at its end.
+    if (got == 0 || (regular && static_cast<std::size_t>(got) < piece)) break;
   }
-  if (in.bad()) throw ScriptError("cannot read script " + in_quotes(name));
   if (text.size() > max_script_bytes) {
     throw ScriptError("script " + in_quotes(name) + " is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }

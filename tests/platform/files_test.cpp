@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <tuple>
 
@@ -123,6 +124,22 @@ TEST_P(FilesOnBoth, ReadBytesPastTheEndGivesZerosAndTellsWhatWasThere) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{'D', 'E', 0x1a, 0}));
   EXPECT_EQ(read_bytes_at(h.pc, 3, 100, 2, out), 0U);
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0}));
+}
+
+TEST_P(FilesOnBoth, ReadBytesIntoLeavesWhatTheFileLacksAsItWas) {
+  write("pic.bmp", "ABCDE");
+  open_binary_file(h.pc, "pic.bmp", 3);
+  std::array<std::uint8_t, 4> out{'w', 'x', 'y', 'z'};
+  EXPECT_EQ(read_bytes_into(h.pc, 3, 4, 4, out.data()), 2U);
+  EXPECT_EQ(out, (std::array<std::uint8_t, 4>{'D', 'E', 'y', 'z'}));
+  EXPECT_EQ(read_bytes_into(h.pc, 3, 6, 4, out.data()), 0U);
+  EXPECT_EQ(out[0], 'D');
+  try {
+    read_bytes_into(h.pc, 3, 0, 1, out.data());
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::BadRecordNumber);
+  }
 }
 
 TEST_P(FilesOnBoth, DosPathsMatchEachComponentInAnyCase) {
