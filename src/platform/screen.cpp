@@ -209,15 +209,25 @@ std::string drawing_fault(const Image& image, int x, int y) {
   return what + ": it does not lie wholly on the 320 x 200 screen";
 }
 
+// Out of the drawing's way: neither is met on a game's usual path.
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_drawing(const Image& image, int x, int y) {
+  throw GameError(ErrorCode::IllegalFunctionCall, image.file, drawing_fault(image, x, y));
+}
+
+[[gnu::noinline]] void log_drawing(Platform& pc, DrawCall call) {
+  call.tick = ticks_since_start(pc);
+  pc.draw_log->push_back(call);
+}
+
 }  // namespace
 
 void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const int w = image.width();
   const int h = image.height();
   if (w < 1 || h < 1 || x < 0 || y < 0 || x + w - 1 > screen_width - 1 || y + h - 1 > screen_height - 1) {
-    throw GameError(ErrorCode::IllegalFunctionCall, image.file, drawing_fault(image, x, y));
+    refuse_drawing(image, x, y);
   }
-  if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
+  if (pc.draw_log != nullptr) log_drawing(pc, DrawCall{x, y, &image, mode, 0});
   // Whole rows at a time; pixels past the image's room read as colour 0.
   const auto width = static_cast<std::size_t>(w);
   const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;
