@@ -114,9 +114,29 @@ std::optional<ScriptEvent> parse_line(std::string_view line, int number, const s
 
 }  // namespace
 
+namespace {
+
+// How many lines hold a command (a word before any '#'): the room the events
+// take, found before any is made, so that they are made in place once and a
+// script of comments and blank lines costs no room.
+std::size_t command_lines(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    if (const auto first = line.find_first_not_of(" \t\r"); first != std::string_view::npos && line[first] != '#') {
+      ++count;
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return count;
+}
+
+}  // namespace
+
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name) {
   std::vector<ScriptEvent> events;
-  events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  events.reserve(command_lines(text));
   // Editors that save UTF-8 may start the file with a byte-order mark.
   if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
   int number = 0;
@@ -126,7 +146,6 @@ std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& 
     if (auto event = parse_line(text.substr(0, end), number, name)) events.push_back(std::move(*event));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  events.shrink_to_fit();
   return events;
 }
 
