@@ -205,26 +205,6 @@ ScriptQueue::ScriptQueue(const std::vector<ScriptEvent>& script) : script_(&scri
                    [&script](std::size_t a, std::size_t b) { return script[a].read < script[b].read; });
 }
 
-std::optional<std::int64_t> ScriptQueue::next_timed_ns() const {
-  if (timed_done()) return std::nullopt;
-  return timed_ns_[next_timed_];
-}
-
-const ScriptEvent* ScriptQueue::take_timed(std::int64_t now_ns) {
-  if (timed_done() || timed_ns_[next_timed_] > now_ns) return nullptr;
-  return &(*script_)[timed_[next_timed_++]];
-}
-
-const ScriptEvent* ScriptQueue::next_at_read() const {
-  return next_at_read_ < at_read_.size() ? &(*script_)[at_read_[next_at_read_]] : nullptr;
-}
-
-const ScriptEvent* ScriptQueue::take_at_read(std::uint64_t n) {
-  while (next_at_read() != nullptr && next_at_read()->read < n) ++next_at_read_;
-  if (next_at_read() == nullptr || next_at_read()->read != n) return nullptr;
-  return &(*script_)[at_read_[next_at_read_++]];
-}
-
 bool apply_script_event(Platform& pc, const ScriptEvent& event) { return play_script_event(pc, event); }
 
 }  // namespace kelpo
