@@ -111,7 +111,7 @@ namespace {
 // nothing when it is not one or will not open (errno says why). Never
 // blocks: a FIFO in its place is opened without waiting for a writer.
 Descriptor open_regular(const std::filesystem::path& path, std::uint64_t& size) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return fd;
   struct stat about {};
   if (::fstat(fd.get(), &about) != 0) return Descriptor();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <tuple>
 
+#include <sys/stat.h>
+
 #include "pc_fixture.h"
 
 namespace kelpo {
@@ -257,6 +259,26 @@ TEST(MemoryFiles, AreFoundBeforeTheDiskUnlessOnlyMemoryIsAsked) {
   close_all_files(h.pc);
   h.pc.files.memory_only = true;
   EXPECT_THROW(open_text_file(h.pc, "b.txt", 2), GameError);
+}
+
+// A data file is opened before it is known to be one: a FIFO in its place
+// must neither wait for a writer nor be read, and a regular file of another
+// case is still found.
+TEST_F(FilesTest, AFifoInPlaceOfADataFileIsNotFoundAndDoesNotWait) {
+  dir.write("tiles/keep.txt", "x");
+  ASSERT_EQ(::mkfifo((dir.path / "tiles" / "olim.bsv").c_str(), 0600), 0);
+  try {
+    open_binary_file(h.pc, "tiles\\olim.bsv", 1);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::FileNotFound);
+    EXPECT_EQ(e.file, "tiles\\olim.bsv");
+  }
+  dir.write("tiles/OLIM.BSV", "ab");
+  open_binary_file(h.pc, "tiles\\olim.bsv", 1);
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(read_bytes_at(h.pc, 1, 1, 2, out), 2U);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'a', 'b'}));
 }
 
 TEST_F(FilesTest, AFileNumberInUseCannotBeOpenedAgain) {
