@@ -2,45 +2,49 @@
 // every step, so whatever is in the DAC when a fade starts is where it starts.
 #include "gfx/fade.h"
 
+#include <cstddef>
+
 namespace kelpo {
 
 namespace {
 
 constexpr int fade_steps = 64;
 
-int lowered(int component) { return component > 0 ? component - 1 : component; }
+// A step works on the DAC's 768 component bytes in one run, as the VGA's
+// own auto-incrementing index walked them.
+static_assert(sizeof(std::array<Rgb, 256>) == 3 * 256);
+constexpr std::size_t component_count = 3 * 256;
 
-int raised(int component, int goal) { return component < goal ? component + 1 : component; }
+std::uint8_t* components(std::array<Rgb, 256>& dac) { return reinterpret_cast<std::uint8_t*>(dac.data()); }
+const std::uint8_t* components(const std::array<Rgb, 256>& dac) {
+  return reinterpret_cast<const std::uint8_t*>(dac.data());
+}
+
+// What the DAC keeps of a value written to it: 6 bits.
+constexpr std::uint8_t kept = 0x3F;
 
 }  // namespace
 
 void fade_out_step(Platform& pc) {
-  for (int index = 0; index < 256; ++index) {
-    const Rgb entry = dac_read(pc, index);
-    dac_write(pc, index, lowered(entry.red), lowered(entry.green), lowered(entry.blue));
+  std::uint8_t* c = components(pc.dac);
+  for (std::size_t i = 0; i < component_count; ++i) {
+    c[i] = static_cast<std::uint8_t>((c[i] > 0 ? c[i] - 1 : 0) & kept);
   }
 }
 
 void fade_in_step(Platform& pc, const SavedPalette& saved) {
-  for (int index = 0; index < 256; ++index) {
-    const Rgb entry = dac_read(pc, index);
-    const auto i = static_cast<std::size_t>(index);
-    // Only ever raised: colours loaded while the screen was dark keep
-    // whichever is brighter, theirs or the recorded one.
-    dac_write(pc, index, raised(entry.red, saved.red[i]), raised(entry.green, saved.green[i]),
-              raised(entry.blue, saved.blue[i]));
+  std::uint8_t* c = components(pc.dac);
+  const std::uint8_t* goal = components(saved.dac);
+  // Only ever raised: colours loaded while the screen was dark keep
+  // whichever is brighter, theirs or the recorded one.
+  for (std::size_t i = 0; i < component_count; ++i) {
+    c[i] = static_cast<std::uint8_t>((c[i] < goal[i] ? c[i] + 1 : c[i]) & kept);
   }
 }
 
 void fade_out(Platform& pc, SavedPalette& saved) {
   wait_ticks(pc, 7.0F);
-  for (int index = 0; index < 256; ++index) {
-    const Rgb entry = dac_read(pc, index);
-    const auto i = static_cast<std::size_t>(index);
-    saved.red[i] = entry.red;
-    saved.green[i] = entry.green;
-    saved.blue[i] = entry.blue;
-  }
+  saved.dac = pc.dac;
   for (int step = 0; step < fade_steps; ++step) {
     wait_retrace_over(pc);
     fade_out_step(pc);

@@ -95,10 +95,8 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
          "");
   }
 
-  std::vector<std::uint8_t> data;
-  const std::size_t present =
-      std::min({read_bytes_at(pc, number, 1 + header_size, length, data), data.size(), length});
-  std::copy_n(data.begin(), static_cast<std::ptrdiff_t>(present), image.storage.begin());
+  // Straight into the storage (length fits in it): what the file lacks is left as it was.
+  const std::size_t present = read_bytes_into(pc, number, 1 + header_size, length, image.storage.data());
   if (present < length) {
     fail(pc, number, ErrorCode::BadFileMode, image,
          "its header gives " + std::to_string(length) + " data bytes, the file holds " + std::to_string(present));

@@ -18,27 +18,43 @@ constexpr std::int64_t pit_hz = 1193182;
 constexpr std::int64_t pit_divisor = 65536;
 constexpr std::int64_t ns_per_second = 1'000'000'000;
 constexpr std::int64_t retrace_ns = 64'000;  // the retrace bit is set at the end of each frame
+// Past some 292 years the nanoseconds no longer fit: that time never comes.
+constexpr double never_ticks = 1e11;
 
 std::uint64_t ticks_at(std::int64_t ns) {
   if (ns <= 0) return 0;
+  // In 64 bits for the first two hours or so, the same count without the
+  // 128-bit division that every clock read would otherwise pay.
+  constexpr std::int64_t narrow_ns = std::numeric_limits<std::int64_t>::max() / pit_hz;
+  if (ns <= narrow_ns) return static_cast<std::uint64_t>(ns * pit_hz / (pit_divisor * ns_per_second));
   return static_cast<std::uint64_t>(Int128{ns} * pit_hz / (Int128{pit_divisor} * ns_per_second));
+}
+
+// The first instant of whole tick k: exact, so that a wait for tick k lands
+// on tick k; in 64 bits while the product fits (some 140,000 ticks), else in 128.
+std::int64_t whole_tick_time_ns(std::uint64_t k) {
+  constexpr std::uint64_t narrow_ticks =
+      static_cast<std::uint64_t>((std::numeric_limits<std::int64_t>::max() - pit_hz) / (pit_divisor * ns_per_second));
+  if (k <= narrow_ticks) return (static_cast<std::int64_t>(k) * pit_divisor * ns_per_second + pit_hz - 1) / pit_hz;
+  const Int128 numerator = static_cast<Int128>(k) * pit_divisor * ns_per_second;
+  return static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
 }
 
 }  // namespace
 
-std::int64_t next_tick_time_ns(Platform& pc) { return tick_time_ns(static_cast<double>(ticks_since_start(pc) + 1)); }
+std::int64_t next_tick_time_ns(Platform& pc) {
+  const std::uint64_t next = ticks_since_start(pc) + 1;
+  if (static_cast<double>(next) >= never_ticks) return tick_time_ns(static_cast<double>(next));
+  return whole_tick_time_ns(next);
+}
 
 std::int64_t next_frame_time_ns(std::int64_t now_ns) { return (now_ns / frame_period_ns + 1) * frame_period_ns; }
 
 std::int64_t tick_time_ns(double ticks) {
   if (!(ticks > 0.0)) return 0;
-  // Past some 292 years the nanoseconds no longer fit: that time never comes.
-  constexpr double never_ticks = 1e11;
   if (ticks >= never_ticks) return std::numeric_limits<std::int64_t>::max();
   const double whole = std::floor(ticks);
-  // Exact for whole counts, so that a wait for tick k lands on tick k.
-  const Int128 numerator = static_cast<Int128>(whole) * pit_divisor * ns_per_second;
-  auto ns = static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
+  std::int64_t ns = whole_tick_time_ns(static_cast<std::uint64_t>(whole));
   if (ticks > whole) {
     ns += static_cast<std::int64_t>(
         std::ceil((ticks - whole) * static_cast<double>(pit_divisor) * static_cast<double>(ns_per_second) /

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/decimal.h"
@@ -100,15 +100,74 @@ FileBytes find_in_memory(const FileTable& files, const std::string& name) {
 
 namespace {
 
-// A file that is there but would not open: why, in the PC's words, with the
+// Why a file that is there would not open, in the PC's words, with the
 // system's own reason beside them when those words are not enough.
-[[noreturn]] void refuse_open(const std::filesystem::path& path, const std::string& shown) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  const int error = fd < 0 ? errno : 0;
-  if (fd >= 0) ::close(fd);
+[[noreturn]] void refuse_open(int error, const std::string& shown) {
   if (error == EACCES || error == EPERM) throw GameError(ErrorCode::PermissionDenied, shown);
   if (error == 0 || error == ENOENT || error == ENOTDIR) throw GameError(ErrorCode::FileNotFound, shown);
   throw GameError(ErrorCode::DeviceIoError, shown, std::generic_category().message(error));
+}
+
+// The path opened for reading when it is a regular file, with its size;
+// nothing when it is not one or will not open (errno says why). Never
+// blocks: a FIFO in its place is opened without waiting for a writer.
+Descriptor open_regular(const std::filesystem::path& path, std::uint64_t& size) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return fd;
+  struct stat about {};
+  if (::fstat(fd.get(), &about) != 0) return Descriptor();
+  if (!S_ISREG(about.st_mode)) {
+    errno = 0;
+    return Descriptor();
+  }
+  size = static_cast<std::uint64_t>(about.st_size);
+  return fd;
+}
+
+// Opens a path already found to be a regular file; the PC's error when it
+// will not open or is no longer one.
+Descriptor open_found(const std::filesystem::path& path, const std::string& shown, std::uint64_t& size) {
+  Descriptor fd = open_regular(path, size);
+  if (!fd) refuse_open(errno, shown);
+  return fd;
+}
+
+// Up to count bytes from offset first; fewer only at the end of the file.
+std::size_t read_at(int fd, std::uint64_t first, std::uint8_t* out, std::size_t count, const std::string& shown) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, out + got, count - got, static_cast<off_t>(first + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw GameError(ErrorCode::DeviceIoError, shown);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// A file no larger than a read window is read whole and closed at once;
+// reading it then costs no further system call.
+void take_disk_file(OpenFile& file, Descriptor fd, std::uint64_t size) {
+  if (size > window_bytes) {
+    file.disk = std::move(fd);
+    file.size = size;
+    return;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  bytes.resize(read_at(fd.get(), 0, bytes.data(), bytes.size(), shown_name(file)));
+  file.size = bytes.size();
+  file.memory = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+// The data folder's file of that DOS name. Most names are spelt as on the
+// disk: that path is tried first, and only when it is not a regular file are
+// the folders searched name by name, case aside.
+Descriptor open_data_file(const Platform& pc, const std::vector<std::string>& parts, const std::string& name,
+                          std::uint64_t& size) {
+  std::filesystem::path exact = pc.files.root;
+  for (const auto& part : parts) exact /= part;
+  if (Descriptor fd = open_regular(exact, size)) return fd;
+  return open_found(resolve_dos_path(pc, name), name, size);
 }
 
 }  // namespace
@@ -121,37 +180,27 @@ void open_file_as(Platform& pc, const std::string& name, int number, bool binary
   file.binary = binary;
   const auto parts = dos_components(name);
   const auto host = parts.empty() ? pc.files.host_files.end() : pc.files.host_files.find(memory_key(parts, parts.size()));
+  std::uint64_t size = 0;
   if (host != pc.files.host_files.end()) {
     file.host_name = host->second.string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(host->second, ec)) throw GameError(ErrorCode::FileNotFound, file.host_name);
-    file.disk = std::make_unique<std::ifstream>(host->second, std::ios::binary);
-    if (!*file.disk) refuse_open(host->second, file.host_name);
-    const auto size = std::filesystem::file_size(host->second, ec);
-    file.size = ec ? 0 : size;
-    pc.files.open.emplace(number, std::move(file));
-    return;
-  }
-  file.memory = find_in_memory(pc.files, name);
-  if (file.memory) {
+    Descriptor fd = open_regular(host->second, size);
+    if (!fd) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(host->second, ec)) throw GameError(ErrorCode::FileNotFound, file.host_name);
+      fd = open_found(host->second, file.host_name, size);
+    }
+    take_disk_file(file, std::move(fd), size);
+  } else if ((file.memory = find_in_memory(pc.files, name))) {
     file.size = file.memory->size();
   } else {
-    const std::filesystem::path path = resolve_dos_path(pc, name);
-    file.disk = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file.disk) refuse_open(path, name);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    file.size = ec ? 0 : size;
+    Descriptor fd = open_data_file(pc, parts, name, size);
+    take_disk_file(file, std::move(fd), size);
   }
   pc.files.open.emplace(number, std::move(file));
 }
 
 void read_disk(const OpenFile& file, std::uint64_t first, std::size_t count, std::uint8_t* out, std::size_t& got) {
-  file.disk->clear();
-  file.disk->seekg(static_cast<std::streamoff>(first));
-  file.disk->read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-  if (file.disk->bad()) throw GameError(ErrorCode::DeviceIoError, shown_name(file));
-  got = static_cast<std::size_t>(file.disk->gcount());
+  got = read_at(file.disk.get(), first, out, count, shown_name(file));
 }
 
 // The bytes from the read position on that are at hand without reading
@@ -271,6 +320,18 @@ void take_separator(OpenFile& file) {
 
 const std::string& shown_name(const OpenFile& file) { return file.host_name.empty() ? file.name : file.host_name; }
 
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void add_host_file(FileTable& files, const std::string& dos_name, const std::filesystem::path& path) {
   const auto parts = dos_components(dos_name);
   if (parts.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
@@ -365,30 +426,68 @@ bool end_of_file(const Platform& pc, int number) {
   return at_end(it->second);
 }
 
-std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
-                          std::vector<std::uint8_t>& out) {
-  OpenFile& file = open_file(pc, number, "read_bytes_at");
-  out.assign(count, 0);
+namespace {
+
+std::size_t copy_bytes(const OpenFile& file, std::int64_t position, std::size_t count, std::uint8_t* out) {
   if (position < 1) throw GameError(ErrorCode::BadRecordNumber, shown_name(file));
   const auto first = static_cast<std::uint64_t>(position - 1);
   if (first >= file.size) return 0;
   const auto there = static_cast<std::size_t>(std::min<std::uint64_t>(count, file.size - first));
   if (file.memory) {
-    std::copy_n(file.memory->begin() + static_cast<std::ptrdiff_t>(first), there, out.begin());
+    std::copy_n(file.memory->begin() + static_cast<std::ptrdiff_t>(first), there, out);
     return there;
   }
   std::size_t got = 0;
-  read_disk(file, first, there, out.data(), got);
+  read_disk(file, first, there, out, got);
   return got;
+}
+
+}  // namespace
+
+std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
+                          std::vector<std::uint8_t>& out) {
+  const OpenFile& file = open_file(pc, number, "read_bytes_at");
+  out.assign(count, 0);
+  return copy_bytes(file, position, count, out.data());
+}
+
+std::size_t read_bytes_into(Platform& pc, int number, std::int64_t position, std::size_t count, std::uint8_t* out) {
+  return copy_bytes(open_file(pc, number, "read_bytes_into"), position, count, out);
 }
 
 void close_file(Platform& pc, int number) { pc.files.open.erase(number); }
 
 void close_all_files(Platform& pc) { pc.files.open.clear(); }
 
+namespace {
+
+bool is_digit(std::string_view text, std::size_t i) {
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// A whole number of at most 15 digits from i on, with nothing after it that
+// would make it more (a point, an exponent with digits): exact as a double,
+// so it needs no strtod. The stage grid and the palette are all such numbers.
+std::optional<double> whole_number(std::string_view text, std::size_t i) {
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const std::size_t first = i;
+  double value = 0.0;
+  for (; is_digit(text, i); ++i) value = value * 10.0 + (text[i] - '0');
+  if (i == first || i - first > 15 || (i < text.size() && text[i] == '.')) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    const std::size_t j = i + 1 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') ? i + 2 : i + 1;
+    if (is_digit(text, j)) return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double basic_val(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  if (const auto whole = whole_number(text, i)) return *whole;
   std::string number;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
   bool digits = false;

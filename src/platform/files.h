@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,15 +13,38 @@ namespace kelpo {
 
 using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// An open file is read as its reader asks, a window at a time, so a huge
-// file costs no more memory than a small one.
+// A host file descriptor, closed when its holder goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// An open file: one no larger than a read window is read whole when it is
+// opened; a larger one is read as its reader asks, a window at a time, so a
+// huge file costs no more memory than a small one.
 struct OpenFile {
   std::string name;  // the DOS name it was opened with
   std::string host_name;  // when a host file stands for that name: its path, which errors name
   bool binary = false;
   std::size_t lines_read = 0;  // by read_line: the number of the line in hand
-  FileBytes memory;                    // a file held in memory, or
-  std::unique_ptr<std::ifstream> disk;  // one on the disk
+  FileBytes memory;  // a file held in memory (or read whole), or
+  Descriptor disk;   // one read from the disk as it goes
   std::uint64_t position = 0;  // next byte for text reads
   // What has been learnt by looking ahead (end_of_file looks, reads nothing):
   mutable std::uint64_t size = 0;  // its length; a text's end moves to its first 1Ah once seen

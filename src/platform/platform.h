@@ -151,6 +151,9 @@ bool end_of_file(const Platform& pc, int number);
 // returns how many were really in the file.
 std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::size_t count,
                           std::vector<std::uint8_t>& out);
+// The same straight into out, which must have room for count: bytes past
+// what the file holds are left as they were.
+std::size_t read_bytes_into(Platform& pc, int number, std::int64_t position, std::size_t count, std::uint8_t* out);
 void close_file(Platform& pc, int number);
 void close_all_files(Platform& pc);
 // The number a text starts with, after blanks (sign, digits, fraction,

@@ -136,32 +136,57 @@ namespace {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
-// Rows of bytes, sixteen, eight, four at a time: sprite rows are short, and
-// a library call per row would cost more than the row.
+// A chunk of the row at dst, with src's bytes copied over it or Xor-ed in.
+template <bool Xor, typename Chunk>
+[[gnu::always_inline]] inline Chunk drawn(const std::uint8_t* dst, const std::uint8_t* src) {
+  Chunk a;
+  std::memcpy(&a, src, sizeof a);
+  if constexpr (Xor) {
+    Chunk b;
+    std::memcpy(&b, dst, sizeof b);
+    a ^= b;
+  }
+  return a;
+}
+
+template <typename Chunk>
+[[gnu::always_inline]] inline void put_chunk(std::uint8_t* dst, Chunk a) {
+  std::memcpy(dst, &a, sizeof a);
+}
+
+// Two chunks that cover n bytes (chunk <= n <= 2 chunks), the second ending
+// at n: both are worked out before either is stored, so an Xor of the bytes
+// they share is still made once.
+template <bool Xor, typename Chunk>
+[[gnu::always_inline]] inline void two_chunks(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  const Chunk first = drawn<Xor, Chunk>(dst, src);
+  const Chunk last = drawn<Xor, Chunk>(dst + n - sizeof(Chunk), src + n - sizeof(Chunk));
+  put_chunk(dst, first);
+  put_chunk(dst + n - sizeof(Chunk), last);
+}
+
+// A row of bytes in a few whole chunks, the last one ending with the row
+// (overlapping the one before): sprite rows are short (20 pixels: two
+// chunks), and a library call or a byte loop per row would cost more than
+// the row. Inlined into the row loop, where the branches on n are taken the
+// same way row after row.
 template <bool Xor>
-void row_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    Bytes16 a;
-    std::memcpy(&a, src + i, 16);
-    if constexpr (Xor) {
-      Bytes16 b;
-      std::memcpy(&b, dst + i, 16);
-      a ^= b;
-    }
-    std::memcpy(dst + i, &a, 16);
+[[gnu::always_inline]] inline void row_bytes(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, std::size_t n) {
+  if (n >= 16 && n <= 32) {
+    two_chunks<Xor, Bytes16>(dst, src, n);
+  } else if (n > 32) {
+    // The last chunk from the bytes as they were, before the loop stores
+    // over the part it shares with them.
+    const Bytes16 last = drawn<Xor, Bytes16>(dst + n - 16, src + n - 16);
+    for (std::size_t i = 0; i + 16 < n; i += 16) put_chunk(dst + i, drawn<Xor, Bytes16>(dst + i, src + i));
+    put_chunk(dst + n - 16, last);
+  } else if (n >= 8) {
+    two_chunks<Xor, std::uint64_t>(dst, src, n);
+  } else if (n >= 4) {
+    two_chunks<Xor, std::uint32_t>(dst, src, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = Xor ? static_cast<std::uint8_t>(dst[i] ^ src[i]) : src[i];
   }
-  for (; i + 4 <= n; i += 4) {
-    std::uint32_t a;
-    std::memcpy(&a, src + i, 4);
-    if constexpr (Xor) {
-      std::uint32_t b;
-      std::memcpy(&b, dst + i, 4);
-      a ^= b;
-    }
-    std::memcpy(dst + i, &a, 4);
-  }
-  for (; i < n; ++i) dst[i] = Xor ? static_cast<std::uint8_t>(dst[i] ^ src[i]) : src[i];
 }
 
 template <bool Xor>
@@ -183,15 +208,25 @@ std::string drawing_fault(const Image& image, int x, int y) {
   return what + ": it does not lie wholly on the 320 x 200 screen";
 }
 
+// Out of the drawing's way: neither is met on a game's usual path.
+[[noreturn, gnu::noinline, gnu::cold]] void refuse_drawing(const Image& image, int x, int y) {
+  throw GameError(ErrorCode::IllegalFunctionCall, image.file, drawing_fault(image, x, y));
+}
+
+[[gnu::noinline]] void log_drawing(Platform& pc, DrawCall call) {
+  call.tick = ticks_since_start(pc);
+  pc.draw_log->push_back(call);
+}
+
 }  // namespace
 
 void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   const int w = image.width();
   const int h = image.height();
   if (w < 1 || h < 1 || x < 0 || y < 0 || x + w - 1 > screen_width - 1 || y + h - 1 > screen_height - 1) {
-    throw GameError(ErrorCode::IllegalFunctionCall, image.file, drawing_fault(image, x, y));
+    refuse_drawing(image, x, y);
   }
-  if (pc.draw_log != nullptr) pc.draw_log->push_back(DrawCall{x, y, &image, mode, ticks_since_start(pc)});
+  if (pc.draw_log != nullptr) log_drawing(pc, DrawCall{x, y, &image, mode, 0});
   // Whole rows at a time; pixels past the image's room read as colour 0.
   const auto width = static_cast<std::size_t>(w);
   const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;

@@ -2,14 +2,16 @@
 #include "script/script.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/decimal.h"
@@ -113,9 +115,29 @@ std::optional<ScriptEvent> parse_line(std::string_view line, int number, const s
 
 }  // namespace
 
+namespace {
+
+// How many lines hold a command (a word before any '#'): the room the events
+// take, found before any is made, so that they are made in place once and a
+// script of comments and blank lines costs no room.
+std::size_t command_lines(std::string_view text) {
+  std::size_t count = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    if (const auto first = line.find_first_not_of(" \t\r"); first != std::string_view::npos && line[first] != '#') {
+      ++count;
+    }
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return count;
+}
+
+}  // namespace
+
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name) {
   std::vector<ScriptEvent> events;
-  events.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  events.reserve(command_lines(text));
   // Editors that save UTF-8 may start the file with a byte-order mark.
   if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
   int number = 0;
@@ -125,7 +147,6 @@ std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& 
     if (auto event = parse_line(text.substr(0, end), number, name)) events.push_back(std::move(*event));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  events.shrink_to_fit();
   return events;
 }
 
@@ -138,21 +159,33 @@ std::string load_script_text(const std::filesystem::path& file) {
   const std::string name = file.string();
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) throw ScriptError("script " + in_quotes(name) + " is a directory");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     const int error = errno;
     throw ScriptError("cannot read script " + in_quotes(name) + ": " + system_message(error));
   }
-  // Read in pieces, no further than one byte past what a script may hold,
-  // so that /dev/zero is refused too and a short script costs only its size.
+  // Straight into the text, no further than one byte past what a script may
+  // hold, so that /dev/zero is refused too: a regular file in one read of its
+  // size and a byte more, anything else in pieces.
+  struct stat about {};
+  const bool regular = ::fstat(fd.get(), &about) == 0 && S_ISREG(about.st_mode);
+  const std::size_t piece =
+      regular ? static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(about.st_size), max_script_bytes)) + 1
+              : std::size_t{1} << 16;
   std::string text;
-  std::array<char, 1 << 16> piece{};
   while (text.size() <= max_script_bytes) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    text.append(piece.data(), static_cast<std::size_t>(in.gcount()));
-    if (!in) break;
+    const std::size_t had = text.size();
+    text.resize(had + piece);
+    const ssize_t got = ::read(fd.get(), text.data() + had, piece);
+    if (got < 0 && errno == EINTR) {
+      text.resize(had);
+      continue;
+    }
+    if (got < 0) throw ScriptError("cannot read script " + in_quotes(name));
+    text.resize(had + static_cast<std::size_t>(got));
+    // A regular file that gives less than was asked is at its end.
+    if (got == 0 || (regular && static_cast<std::size_t>(got) < piece)) break;
   }
-  if (in.bad()) throw ScriptError("cannot read script " + in_quotes(name));
   if (text.size() > max_script_bytes) {
     throw ScriptError("script " + in_quotes(name) + " is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
   }
@@ -167,28 +200,10 @@ ScriptQueue::ScriptQueue(const std::vector<ScriptEvent>& script) : script_(&scri
   for (std::size_t i = 0; i < script.size(); ++i) (script[i].at_read ? at_read_ : timed_).push_back(i);
   std::stable_sort(timed_.begin(), timed_.end(),
                    [&script](std::size_t a, std::size_t b) { return script[a].tick < script[b].tick; });
+  timed_ns_.reserve(timed_.size());
+  for (const std::size_t i : timed_) timed_ns_.push_back(tick_time_ns(script[i].tick));
   std::stable_sort(at_read_.begin(), at_read_.end(),
                    [&script](std::size_t a, std::size_t b) { return script[a].read < script[b].read; });
-}
-
-std::optional<std::int64_t> ScriptQueue::next_timed_ns() const {
-  if (timed_done()) return std::nullopt;
-  return tick_time_ns((*script_)[timed_[next_timed_]].tick);
-}
-
-const ScriptEvent* ScriptQueue::take_timed(std::int64_t now_ns) {
-  if (timed_done() || *next_timed_ns() > now_ns) return nullptr;
-  return &(*script_)[timed_[next_timed_++]];
-}
-
-const ScriptEvent* ScriptQueue::next_at_read() const {
-  return next_at_read_ < at_read_.size() ? &(*script_)[at_read_[next_at_read_]] : nullptr;
-}
-
-const ScriptEvent* ScriptQueue::take_at_read(std::uint64_t n) {
-  while (next_at_read() != nullptr && next_at_read()->read < n) ++next_at_read_;
-  if (next_at_read() == nullptr || next_at_read()->read != n) return nullptr;
-  return &(*script_)[at_read_[next_at_read_++]];
 }
 
 bool apply_script_event(Platform& pc, const ScriptEvent& event) { return play_script_event(pc, event); }

@@ -54,21 +54,35 @@ std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
 class ScriptQueue {
  public:
   explicit ScriptQueue(const std::vector<ScriptEvent>& script);
+  // Inline, as every keyboard read and every wait asks them.
   // The next timed line due at now_ns, taken off its queue; null when none is.
-  const ScriptEvent* take_timed(std::int64_t now_ns);
+  const ScriptEvent* take_timed(std::int64_t now_ns) {
+    if (timed_done() || timed_ns_[next_timed_] > now_ns) return nullptr;
+    return &(*script_)[timed_[next_timed_++]];
+  }
   // The next line for the n-th keyboard read, taken off its queue; lines for
   // earlier reads are dropped, as reads only count up.
-  const ScriptEvent* take_at_read(std::uint64_t n);
+  const ScriptEvent* take_at_read(std::uint64_t n) {
+    while (next_at_read() != nullptr && next_at_read()->read < n) ++next_at_read_;
+    if (next_at_read() == nullptr || next_at_read()->read != n) return nullptr;
+    return &(*script_)[at_read_[next_at_read_++]];
+  }
   // When the next timed line is due, if one is left.
-  std::optional<std::int64_t> next_timed_ns() const;
+  std::optional<std::int64_t> next_timed_ns() const {
+    if (timed_done()) return std::nullopt;
+    return timed_ns_[next_timed_];
+  }
   // The next "@N" line, if one is left.
-  const ScriptEvent* next_at_read() const;
+  const ScriptEvent* next_at_read() const {
+    return next_at_read_ < at_read_.size() ? &(*script_)[at_read_[next_at_read_]] : nullptr;
+  }
   bool timed_done() const { return next_timed_ == timed_.size(); }
   bool done() const { return timed_done() && next_at_read_ == at_read_.size(); }
 
  private:
   const std::vector<ScriptEvent>* script_;
   std::vector<std::size_t> timed_;
+  std::vector<std::int64_t> timed_ns_;  // when each of timed_ is due, worked out once
   std::size_t next_timed_ = 0;
   std::vector<std::size_t> at_read_;
   std::size_t next_at_read_ = 0;

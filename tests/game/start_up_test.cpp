@@ -150,8 +150,8 @@ TEST(StartUp, FadesTheIntroThenLoadsThePaletteOnTheClearedGraphicsScreen) {
 
   const auto text_colours = power_on_palette(ScreenMode::Text80x25);
   // What the fade recorded is the intro's red (attribute colour 4 is DAC entry 4).
-  EXPECT_EQ(rig.game.saved_palette.red[4], text_colours[4].red);
-  EXPECT_GT(rig.game.saved_palette.red[4], 0);
+  EXPECT_EQ(rig.game.saved_palette.dac[4].red, text_colours[4].red);
+  EXPECT_GT(rig.game.saved_palette.dac[4].red, 0);
   // Then the palette file's colours: entry i is (i, 255 - i, 128) scaled to 0..63.
   EXPECT_EQ(rig.pc.dac[0], (Rgb{0, 63, 32}));
   EXPECT_EQ(rig.pc.dac[255], (Rgb{63, 0, 32}));

@@ -48,11 +48,7 @@ class FadeTest : public ::testing::Test {
   }
   static SavedPalette saved_from(const std::array<Rgb, 256>& colours) {
     SavedPalette saved;
-    for (std::size_t i = 0; i < 256; ++i) {
-      saved.red[i] = colours[i].red;
-      saved.green[i] = colours[i].green;
-      saved.blue[i] = colours[i].blue;
-    }
+    saved.dac = colours;
     return saved;
   }
   const std::array<Rgb, 256> black{};
@@ -64,14 +60,10 @@ class FadeTest : public ::testing::Test {
 TEST_F(FadeTest, FadeOutRecordsThePaletteAndLeavesEveryEntryBlack) {
   pc.dac = palette;
   SavedPalette saved;
-  saved.red.fill(99);
+  saved.dac.fill(Rgb{9, 9, 9});
   fade_out(pc, saved);
   EXPECT_EQ(pc.dac, black);
-  for (std::size_t i = 0; i < 256; ++i) {
-    ASSERT_EQ(saved.red[i], palette[i].red) << i;
-    ASSERT_EQ(saved.green[i], palette[i].green) << i;
-    ASSERT_EQ(saved.blue[i], palette[i].blue) << i;
-  }
+  EXPECT_EQ(saved.dac, palette);
 }
 
 TEST_F(FadeTest, FadeOutLowersOneUnitPerFrameForSixtyFourFrames) {
@@ -89,8 +81,8 @@ TEST_F(FadeTest, FadeOutLowersOneUnitPerFrameForSixtyFourFrames) {
 
 TEST_F(FadeTest, FadeInReachesSixtyThreeAfterSixtyThreeStepsAndTheLastStepKeepsIt) {
   SavedPalette saved;
-  saved.red[200] = saved.green[200] = saved.blue[200] = 63;
-  saved.red[1] = 20;
+  saved.dac[200] = Rgb{63, 63, 63};
+  saved.dac[1].red = 20;
   pc.dac[1] = Rgb{20, 0, 0};
   fade_in(pc, saved);
   ASSERT_EQ(backend.steps.size(), 64U);
@@ -121,7 +113,7 @@ TEST_F(FadeTest, FadeInKeepsTheLargerOfTheLoadedAndTheSavedComponent) {
 
 TEST_F(FadeTest, EachStepWorksFromWhatTheDacHoldsNow) {
   SavedPalette saved;
-  saved.red[5] = saved.green[5] = saved.blue[5] = 30;
+  saved.dac[5] = Rgb{30, 30, 30};
   backend.between_steps = [](Platform& machine, std::size_t step) {
     if (step == 10) dac_write(machine, 5, 50, 50, 50);
   };
@@ -132,8 +124,7 @@ TEST_F(FadeTest, EachStepWorksFromWhatTheDacHoldsNow) {
 TEST_F(FadeTest, BlackStaysBlackThroughBothFades) {
   SavedPalette saved = saved_from(palette);
   fade_out(pc, saved);
-  EXPECT_EQ(saved_from(black).red, saved.red);
-  EXPECT_EQ(saved_from(black).blue, saved.blue);
+  EXPECT_EQ(saved.dac, black);
   fade_in(pc, saved);
   EXPECT_EQ(pc.dac, black);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <tuple>
 
 #include "gfx_fixture.h"
 
@@ -147,6 +148,37 @@ TEST_F(PutImageTest, WidthIsWidthBitsOverEightRoundedDown) {
   EXPECT_EQ(at(3, 0), pattern(3, 0));
   EXPECT_EQ(at(4, 0), fifth);
 }
+
+// Rows are drawn a few bytes at a time, the last piece ending with the row
+// and sharing bytes with the one before: every width must still leave each
+// pixel of the row copied, or Xor-ed, once, and the pixels beside it alone.
+class PutImageWidths : public PutImageTest, public ::testing::WithParamInterface<std::tuple<int, DrawMode>> {};
+
+TEST_P(PutImageWidths, EveryPixelOnceAndNothingBeside) {
+  const auto [width, mode] = GetParam();
+  const int height = 3;
+  const int x = screen_width - width >= 7 ? 7 : 0;  // off the 16-byte grid where there is room
+  Image image = make_image(width, height, pattern, width * height);
+  const auto before = pc.framebuffer;
+  put_image(pc, x, 5, image, mode);
+  for (int y = 4; y <= 5 + height; ++y) {
+    for (int i = 0; i < screen_width; ++i) {
+      const std::uint8_t old = before[static_cast<std::size_t>(y * screen_width + i)];
+      const bool inside = i >= x && i < x + width && y >= 5 && y < 5 + height;
+      const std::uint8_t drawn = static_cast<std::uint8_t>(
+          mode == DrawMode::Copy ? pattern(i - x, y - 5) : old ^ pattern(i - x, y - 5));
+      ASSERT_EQ(at(i, y), inside ? drawn : old) << "at (" << i << ", " << y << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, PutImageWidths,
+    ::testing::Combine(::testing::Values(1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 20, 31, 32, 33, 40, 47, 48, 49, 320),
+                       ::testing::Values(DrawMode::Copy, DrawMode::Xor)),
+    [](const auto& info) {
+      return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) == DrawMode::Copy ? "_copy" : "_xor");
+    });
 
 }  // namespace
 }  // namespace kelpo::testing

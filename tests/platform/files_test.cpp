@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <tuple>
+
+#include <sys/stat.h>
 
 #include "pc_fixture.h"
 
@@ -124,6 +128,22 @@ TEST_P(FilesOnBoth, ReadBytesPastTheEndGivesZerosAndTellsWhatWasThere) {
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 0}));
 }
 
+TEST_P(FilesOnBoth, ReadBytesIntoLeavesWhatTheFileLacksAsItWas) {
+  write("pic.bmp", "ABCDE");
+  open_binary_file(h.pc, "pic.bmp", 3);
+  std::array<std::uint8_t, 4> out{'w', 'x', 'y', 'z'};
+  EXPECT_EQ(read_bytes_into(h.pc, 3, 4, 4, out.data()), 2U);
+  EXPECT_EQ(out, (std::array<std::uint8_t, 4>{'D', 'E', 'y', 'z'}));
+  EXPECT_EQ(read_bytes_into(h.pc, 3, 6, 4, out.data()), 0U);
+  EXPECT_EQ(out[0], 'D');
+  try {
+    read_bytes_into(h.pc, 3, 0, 1, out.data());
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::BadRecordNumber);
+  }
+}
+
 TEST_P(FilesOnBoth, DosPathsMatchEachComponentInAnyCase) {
   write("Tiles/OLIM.bsv", "x");
   open_binary_file(h.pc, "tiles\\olim.BSV", 1);
@@ -241,6 +261,26 @@ TEST(MemoryFiles, AreFoundBeforeTheDiskUnlessOnlyMemoryIsAsked) {
   EXPECT_THROW(open_text_file(h.pc, "b.txt", 2), GameError);
 }
 
+// A data file is opened before it is known to be one: a FIFO in its place
+// must neither wait for a writer nor be read, and a regular file of another
+// case is still found.
+TEST_F(FilesTest, AFifoInPlaceOfADataFileIsNotFoundAndDoesNotWait) {
+  dir.write("tiles/keep.txt", "x");
+  ASSERT_EQ(::mkfifo((dir.path / "tiles" / "olim.bsv").c_str(), 0600), 0);
+  try {
+    open_binary_file(h.pc, "tiles\\olim.bsv", 1);
+    FAIL();
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.code, ErrorCode::FileNotFound);
+    EXPECT_EQ(e.file, "tiles\\olim.bsv");
+  }
+  dir.write("tiles/OLIM.BSV", "ab");
+  open_binary_file(h.pc, "tiles\\olim.bsv", 1);
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(read_bytes_at(h.pc, 1, 1, 2, out), 2U);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{'a', 'b'}));
+}
+
 TEST_F(FilesTest, AFileNumberInUseCannotBeOpenedAgain) {
   dir.write("a.txt", "x");
   open_text_file(h.pc, "a.txt", 1);
@@ -256,6 +296,23 @@ TEST(BasicVal, ReadsTheNumberATextStartsWith) {
   EXPECT_EQ(basic_val("= 120"), 0.0);
   EXPECT_EQ(basic_val(""), 0.0);
   EXPECT_EQ(basic_val("."), 0.0);
+}
+
+// Whole numbers are read without strtod: at the edges of that shortcut the
+// value is still the one strtod gives.
+TEST(BasicVal, WholeNumbersAndWhatFollowsThem) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case& c : {Case{"+7", 7.0}, Case{"-3,4", -3.0}, Case{"12.", 12.0}, Case{"12.75", 12.75},
+                        Case{"12e+", 12.0}, Case{"12e+3", 12000.0}, Case{"9d2", 900.0}, Case{"4D-1", 0.4},
+                        Case{"999999999999999", 999999999999999.0}, Case{"9007199254740993", 9007199254740992.0},
+                        Case{"-", 0.0}, Case{"+.5", 0.5}}) {
+    EXPECT_EQ(basic_val(c.text), c.value) << c.text;
+  }
+  EXPECT_TRUE(std::signbit(basic_val("-0")));
+  EXPECT_FALSE(std::signbit(basic_val("0")));
 }
 
 }  // namespace
