@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "backends/web/canvas_picture.h"
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -211,7 +212,7 @@ void WebBackend::error_pause(Platform& pc) {
 void WebBackend::request_frame(const Platform& pc) {
   if (frame_requested_ || !shows_new_picture(pc)) return;
   // The first picture goes up at once: the page has shown nothing yet.
-  if (!presented_.valid) {
+  if (!canvas_.valid) {
     present_now(pc);
     return;
   }
@@ -227,35 +228,26 @@ int WebBackend::on_frame(double /*time*/, void* self) {
   return EM_FALSE;
 }
 
+// The canvas keeps what it shows: only the rows that look different are
+// converted and put again.
 void WebBackend::present_now(const Platform& pc) {
   const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-  // The canvas keeps what it shows: only the rows that changed are converted
-  // and put again, unless the mode or a colour changed.
-  RowSpan rows{0, picture.height - 1};
-  if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
-    rows = rows_changed(presented_, picture);
-    if (rows.empty()) return;
-  } else if (!picture_differs(presented_, picture, colours)) {
-    return;
-  }
-  rgba_.resize(size);
-  // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
-  std::array<std::uint32_t, 256> rgba{};
-  std::transform(colours.begin(), colours.end(), rgba.begin(), [](std::uint32_t rgb) {
-    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
-  });
-  const std::size_t from = static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(picture.width);
-  const std::size_t to = static_cast<std::size_t>(rows.last + 1) * static_cast<std::size_t>(picture.width);
-  for (std::size_t i = from; i < to; ++i) rgba_[i] = rgba[picture.pixels[i]];
-  show_picture(rgba_.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
-  remember_picture(presented_, picture, colours);
+  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
+  take_picture(canvas_, picture, colours, rows);
+  if (rows.empty()) return;
+  show_picture(canvas_.rgba.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
 }
 
-// Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.
+// Compared after the DAC: a fade of a black screen changes the DAC but shows
+// nothing new. Such a picture is taken as it is, so that the next wake
+// compares indexes again.
 bool WebBackend::shows_new_picture(const Platform& pc) {
-  return picture_differs(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+  const IndexPicture picture = index_picture(pc, text_);
+  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
+  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
+  if (rows.empty() && canvas_.colours != colours) take_picture(canvas_, picture, colours, rows);
+  return !rows.empty();
 }
 
 }  // namespace kelpo

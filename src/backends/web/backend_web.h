@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/web/canvas_picture.h"
 #include "script/script.h"
 #include "platform/shown_picture.h"
 #include "platform/backend.h"
@@ -61,9 +62,8 @@ class WebBackend final : public Backend {
   const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
   bool frame_requested_ = false;
   long frame_id_ = 0;
-  PresentedPicture presented_;  // what the canvas shows
+  CanvasPicture canvas_;  // what the canvas shows
   TextPixels text_;
-  std::vector<std::uint32_t> rgba_;
 };
 
 }  // namespace kelpo
