@@ -10,6 +10,7 @@
 #include <array>
 #include <iostream>
 #include <string_view>
+#include <utility>
 
 #include "backends/web/canvas_picture.h"
 #include "platform/platform.h"
@@ -196,13 +197,20 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
   // A read that waits for a key, with none held to repeat and no script line
   // to come, sees nothing new until the page has an event: the ticks it would
   // wake for count on without it.
+  bool rested = true;
   if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
     rest_ms(-1.0);
   } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
     rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  } else {
+    rested = false;
   }
+  // The browser has had its turn to draw the first picture.
+  if (rested && after_first_picture_ && canvas_.valid) std::exchange(after_first_picture_, nullptr)();
   pump(pc);
 }
+
+void WebBackend::after_first_picture(std::function<void()> job) { after_first_picture_ = std::move(job); }
 
 void WebBackend::error_pause(Platform& pc) {
   // The page keeps the report on screen and beside it; nothing follows it.
@@ -236,7 +244,7 @@ void WebBackend::present_now(const Platform& pc) {
   const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
   take_picture(canvas_, picture, colours, rows);
   if (rows.empty()) return;
-  show_picture(canvas_.rgba.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  show_picture(canvas_.rgba.get(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
 }
 
 // Compared after the DAC: a fade of a black screen changes the DAC but shows

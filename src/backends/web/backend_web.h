@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class WebBackend final : public Backend {
   // From the page's event handlers, while the program rests.
   void page_key(PageKey key);
   void page_blur();
+  // Work the first picture need not wait for: done once the page has had
+  // its turn to draw it.
+  void after_first_picture(std::function<void()> job);
 
  private:
   void apply(Platform& pc, const ScriptEvent& event);
@@ -64,6 +68,7 @@ class WebBackend final : public Backend {
   long frame_id_ = 0;
   CanvasPicture canvas_;  // what the canvas shows
   TextPixels text_;
+  std::function<void()> after_first_picture_;
 };
 
 }  // namespace kelpo

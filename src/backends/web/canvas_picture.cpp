@@ -1,10 +1,13 @@
 #include "backends/web/canvas_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
 namespace kelpo {
+
+static_assert(std::endian::native == std::endian::little, "four indexes are read as one word, the first lowest");
 
 namespace {
 
@@ -69,8 +72,9 @@ void take_picture(CanvasPicture& canvas, const IndexPicture& picture, const std:
   const auto width = static_cast<std::size_t>(picture.width);
   const std::size_t size = width * static_cast<std::size_t>(picture.height);
   if (!same_layout(canvas, picture)) {
-    canvas.pixels.assign(size, 0);
-    canvas.rgba.assign(size, 0);
+    // Every byte is written below: no need to clear them first.
+    canvas.pixels.resize(size);
+    canvas.rgba = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[size]);
     rows = {0, picture.height - 1};
   }
   rows.first = std::max(rows.first, 0);
@@ -84,8 +88,21 @@ void take_picture(CanvasPicture& canvas, const IndexPicture& picture, const std:
   } else {
     std::copy(picture.pixels + from, picture.pixels + to, canvas.pixels.begin() + static_cast<std::ptrdiff_t>(from));
   }
+  // Four pixels a turn: the first picture of a page runs before the browser
+  // has optimized any of this, and the text screen has 288,000 of them.
   const std::array<std::uint32_t, 256> rgba = rgba_colours(colours);
-  for (std::size_t i = from; i < to; ++i) canvas.rgba[i] = rgba[picture.pixels[i]];
+  const std::uint8_t* in = picture.pixels;
+  std::uint32_t* out = canvas.rgba.get();
+  std::size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, in + i, 4);
+    out[i] = rgba[four & 0xFFU];
+    out[i + 1] = rgba[four >> 8 & 0xFFU];
+    out[i + 2] = rgba[four >> 16 & 0xFFU];
+    out[i + 3] = rgba[four >> 24];
+  }
+  for (; i < to; ++i) out[i] = rgba[in[i]];
   canvas.valid = true;
   canvas.mode = picture.mode;
   canvas.width = picture.width;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/shown_picture.h"
@@ -20,7 +21,7 @@ struct CanvasPicture {
   int height = 0;
   std::vector<std::uint8_t> pixels;       // the DAC indexes shown...
   std::array<std::uint32_t, 256> colours{};  // ...through these 0xRRGGBB
-  std::vector<std::uint32_t> rgba;        // the canvas's bytes: R, G, B, A in memory order
+  std::unique_ptr<std::uint32_t[]> rgba;  // the canvas's bytes, width x height: R, G, B, A in memory order
 };
 
 // The rows where the picture, through the colours, differs from what the
