@@ -21,6 +21,11 @@ namespace {
 
 constexpr double ns_per_ms = 1e6;
 
+// Polls in a row that showed nothing new before the ticks are left to pass
+// in one rest, and the longest such rest.
+constexpr int quiet_polls_before_resting = 2;
+constexpr std::int64_t longest_quiet_rest_ns = 500'000'000;
+
 // Rests until ms have passed (never, when negative) or the page wakes the
 // program for an event.
 EM_ASYNC_JS(void, rest_ms, (double ms), {
@@ -189,10 +194,22 @@ std::int64_t WebBackend::next_timed_ns() const {
 // Presents need no wake-up here: the browser's frames draw while the program rests.
 void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
-  request_frame(pc);
+  const bool news = request_frame(pc);
   if (!page_keys_.empty()) {
+    quiet_polls_ = 0;
     pump(pc);
     return;
+  }
+  // A loop polling the keyboard whose passes show nothing new and get no
+  // key sees the same until the page has an event or a held key repeats:
+  // the program reads the clock only in its waits, so the ticks between
+  // can pass in one rest. A script's keys come at reads: it polls as
+  // the headless run does.
+  const bool polling = reason == IdleReason::Keyboard && !pc.in_blocking_read && !queue_;
+  quiet_polls_ = polling && !news ? quiet_polls_ + 1 : 0;
+  if (quiet_polls_ > quiet_polls_before_resting) {
+    const std::int64_t most = now_ns() + longest_quiet_rest_ns;
+    deadline_ns = pc.keyboard.repeating ? std::min(pc.keyboard.next_repeat_ns, most) : most;
   }
   // A read that waits for a key, with none held to repeat and no script line
   // to come, sees nothing new until the page has an event: the ticks it would
@@ -217,16 +234,18 @@ void WebBackend::error_pause(Platform& pc) {
   present_now(pc);
 }
 
-void WebBackend::request_frame(const Platform& pc) {
-  if (frame_requested_ || !shows_new_picture(pc)) return;
+bool WebBackend::request_frame(const Platform& pc) {
+  if (frame_requested_) return true;
+  if (!shows_new_picture(pc)) return false;
   // The first picture goes up at once: the page has shown nothing yet.
   if (!canvas_.valid) {
     present_now(pc);
-    return;
+    return true;
   }
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
+  return true;
 }
 
 int WebBackend::on_frame(double /*time*/, void* self) {

@@ -53,7 +53,8 @@ class WebBackend final : public Backend {
 
  private:
   void apply(Platform& pc, const ScriptEvent& event);
-  void request_frame(const Platform& pc);
+  // Whether the picture shows anything new; asks for a frame if so.
+  bool request_frame(const Platform& pc);
   bool shows_new_picture(const Platform& pc);
   static int on_frame(double time, void* self);
   std::int64_t next_timed_ns() const;
@@ -69,6 +70,7 @@ class WebBackend final : public Backend {
   CanvasPicture canvas_;  // what the canvas shows
   TextPixels text_;
   std::function<void()> after_first_picture_;
+  int quiet_polls_ = 0;  // keyboard polls in a row that showed nothing new
 };
 
 }  // namespace kelpo
