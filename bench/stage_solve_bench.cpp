@@ -18,12 +18,12 @@ void BM_SolveShippedStages(benchmark::State& state) {
     open_stage_file(rig, KELPO_SHIPPED_STAGES);
     stages = 0;
     while (next_stage(rig)) {
-      const auto way = solve_stage(rig, spot_of(rig.hero));
+      const auto way = solve_stage(rig, spot_of(rig.game.hero));
       if (!way) {
         state.SkipWithError("a shipped stage cannot be finished");
         return;
       }
-      place(rig.hero, way->spots.back());
+      place(rig.game.hero, way->spots.back());
       ++stages;
     }
     benchmark::DoNotOptimize(stages);
@@ -40,12 +40,12 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
     stages = 0;
     double entry = 0.0;
     while (next_stage(rig)) {
-      const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), HandOptions{}, entry);
+      const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), HandOptions{}, entry);
       if (!way) {
         state.SkipWithError("a shipped stage has no way by hand");
         return;
       }
-      place(rig.hero, way->way.spots.back());
+      place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
       ++stages;
     }

@@ -6,7 +6,7 @@ using namespace kelpo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Platform& pc = fuzz::fresh_pc();
-  add_memory_file(pc.files, "ind\\kelpo.stg", fuzz::bytes_of(data, size));
+  add_memory_file(pc.files, stage_file_name, fuzz::bytes_of(data, size));
   static const SpriteSet& sprites = *[] {
     auto* set = new SpriteSet;
     for (int tile = 1; tile <= 9; ++tile) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return set;
   }();
   try {
-    open_text_file(pc, "ind\\kelpo.stg", stage_file_number);
+    open_text_file(pc, stage_file_name, stage_file_number);
     Stage stage;
     read_stage_header(pc, stage);
     std::int16_t x = 0;

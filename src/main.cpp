@@ -58,9 +58,74 @@ std::string recording_failure(const LineFile& file) {
          "; it ends at its last whole line";
 }
 
+// The trace and the recording. Each line reaches the disk as it is written,
+// and a disk that fills up leaves the file at its last whole line.
+struct Outputs {
+  LineFile trace_file;
+  std::ostream trace_stream{&trace_file};
+  std::ostream* trace_out = nullptr;
+  LineFile record_file;
+  std::ostream record_stream{&record_file};
+  std::ostream* record_out = nullptr;
+};
+
+void open_outputs(Outputs& outputs, const Options& options) {
+  if (options.trace) {
+    if (*options.trace == "-") {
+      outputs.trace_out = &std::cout;
+    } else {
+      outputs.trace_file.open(*options.trace);
+      outputs.trace_out = &outputs.trace_stream;
+    }
+  }
+  if (options.record) {
+    // The window goes on playing when its recording fails: the player hears
+    // of it once; a headless run ends there with status 1.
+    if (!options.headless) {
+      outputs.record_file.on_failure = [](const LineFile& file) {
+        std::cerr << "kelpo: " << printable(recording_failure(file)) << '\n';
+      };
+    }
+    outputs.record_file.open(*options.record);
+    outputs.record_out = &outputs.record_stream;
+  }
+}
+
+// The platform knows only that an output failed; here it gets its name.
+OutputError named_failure(const Outputs& outputs, const OutputError& error) {
+  if (!outputs.record_file.failure().empty()) return OutputError(recording_failure(outputs.record_file));
+  if (!outputs.trace_file.failure().empty()) {
+    return OutputError("cannot write the trace " + in_quotes(outputs.trace_file.path().string()) + ": " +
+                       outputs.trace_file.failure());
+  }
+  return error;
+}
+
+// The last lines out, and any failure on the way said now.
+void close_outputs(Outputs& outputs, const Options& options) {
+  if (outputs.trace_out != nullptr && !outputs.trace_out->flush()) {
+    throw named_failure(outputs, OutputError("cannot write the trace"));
+  }
+  if (outputs.record_out != nullptr &&
+      (!outputs.record_out->flush() || (options.headless && !outputs.record_file.failure().empty()))) {
+    throw named_failure(outputs, OutputError("cannot write the recording"));
+  }
+}
+
+// The recording's header, once the settings say how the run starts.
+void write_header(Outputs& outputs, const Options& options, const std::string& stages_digest,
+                  const Settings& settings) {
+  if (outputs.record_out == nullptr) return;
+  *outputs.record_out << recording_header(kelpo_version(),
+                                          data_digest(*options.data, data_file_names(), options.stages_file),
+                                          RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
+                      << std::flush;
+  if (!*outputs.record_out) throw OutputError(recording_failure(outputs.record_file));
+}
+
 // Runs the game on a ready backend until the program ends; the exit status.
-int play(Backend& backend, const Options& options, std::ostream* trace_out, std::ostream* record_out,
-         std::uint32_t start_tick, const Settings& settings, GameHost host = {}) {
+int play(Backend& backend, const Options& options, const Outputs& outputs, std::uint32_t start_tick,
+         const Settings& settings, GameHost host = {}) {
   auto pc = std::make_unique<Platform>(backend);
   pc->keyboard.delay_ns = typematic_delay_ns(settings);
   pc->keyboard.period_ns = typematic_period_ns(settings);
@@ -68,12 +133,16 @@ int play(Backend& backend, const Options& options, std::ostream* trace_out, std:
   pc->files.root = *options.data;
   if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
-  pc->trace_out = trace_out;
-  pc->record_out = record_out;
+  pc->trace_out = outputs.trace_out;
+  pc->record_out = outputs.record_out;
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);
-  return run_game(*game, [](const std::string& line) { std::cerr << "kelpo: " << line << '\n'; });
+  try {
+    return run_game(*game, [](const std::string& line) { std::cerr << "kelpo: " << line << '\n'; });
+  } catch (const OutputError& error) {
+    throw named_failure(outputs, error);
+  }
 }
 
 // The game's files: where --data says, else the first folder that has them.
@@ -127,6 +196,55 @@ std::filesystem::path stage_file_path(const Options& options) {
   }
 }
 
+// The stage file played, for the window's progress and the recording.
+struct StagesPlayed {
+  std::filesystem::path file;  // empty when not known
+  std::string digest;          // empty when not known
+};
+
+StagesPlayed stages_played(const Options& options) {
+  // A headless run that records nothing need not read the stage file twice.
+  if (!options.record && options.headless) return {};
+  StagesPlayed stages{stage_file_path(options), {}};
+  if (!stages.file.empty()) stages.digest = file_digest(stages.file).value_or("");
+  return stages;
+}
+
+// A headless run is the same on every machine: settings only when named.
+Settings headless_settings(const Options& options) {
+  if (!options.config) return {};
+  try {
+    return load_settings(*options.config, false, std::cerr).settings;
+  } catch (const SettingsError& error) {
+    throw UsageError(error.what());
+  }
+}
+
+// Everything the script needs is checked before the run starts.
+HeadlessOptions headless_options(const Options& options, const Settings& settings) {
+  HeadlessOptions headless;
+  if (options.script) {
+    headless.script = load_script_file(*options.script);
+    headless.script_name = *options.script;
+    if (options.config) map_script_keys(headless.script, settings);
+  }
+  if (options.shots) {
+    headless.shots_dir = *options.shots;
+  }
+  check_shots(headless.script, headless.shots_dir, headless.script_name);
+  headless.until_ticks = options.until;
+  return headless;
+}
+
+int run_headless(const Options& options, Outputs& outputs, const StagesPlayed& stages) {
+  const Settings settings = headless_settings(options);
+  write_header(outputs, options, stages.digest, settings);
+  HeadlessBackend backend{headless_options(options, settings)};
+  const int status = play(backend, options, outputs, options.start_tick.value_or(0), settings);
+  close_outputs(outputs, options);
+  return status;
+}
+
 #ifdef KELPO_HAVE_SDL
 // The window's side of the game: its title and notes, the stage F2 picks,
 // and the furthest stage reached, kept for the next run.
@@ -168,6 +286,88 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
     record.play.stage_names = read_stage_names(files);
   }
 }
+
+
+// The settings file: the one named, else the usual one.
+SettingsFile window_settings(const Options& options) {
+  try {
+    return load_settings(options.config.value_or(settings_path()), true, std::cerr);
+  } catch (const SettingsError& error) {
+    // A settings file named on the command line must be one; the usual
+    // one that is not gives way to the defaults, and is left alone.
+    if (options.config) throw UsageError(error.what());
+    std::cerr << "kelpo: " << printable(error.what()) << "; playing with the default settings\n";
+    return SettingsFile{settings_path(), {}, default_settings(), false};
+  }
+}
+
+// The window as the settings and the command line ask; on quitting, its
+// size and fullscreen go into the settings file.
+WindowOptions window_options(const Options& options, const Settings& settings, SettingsFile& settings_file) {
+  WindowOptions window;
+  window.fullscreen = options.fullscreen || settings.fullscreen;
+  window.scale = options.scale != 0 ? options.scale : settings.scale;
+  if (options.scale == 0) window.size = settings.window_size;
+  window.scaling = settings.scaling;
+  window.keys = settings.keys;
+  window.pad_buttons = settings.pad_buttons;
+  window.screenshot_dir =
+      settings.screenshots.empty() ? default_screenshot_dir() : expand_home(settings.screenshots);
+  window.on_quit = [&settings_file](bool fullscreen, std::optional<WindowSize> resized) {
+    remember_window(settings_file, fullscreen, resized, std::cerr);
+  };
+  return window;
+}
+
+// The replay's keys, and the run started as the recorded one did.
+void start_replay(Options& options, Settings& settings, WindowOptions& window, const std::string& stages_digest) {
+  const std::string text = load_script_text(*options.replay);
+  std::istringstream in(text);
+  window.replay = parse_script(in, *options.replay);
+  const RecordingOrigin origin = recording_origin(text);
+  std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
+                              stages_digest);
+  if (origin.first_stage && *origin.first_stage != options.first_stage) {
+    if (options.first_stage != 1) {
+      std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
+                << options.first_stage << " is not used\n";
+    }
+    options.first_stage = *origin.first_stage;
+  }
+  settings.keys_kept = origin.keys_kept;
+}
+
+int run_window(Options options, Outputs& outputs, const StagesPlayed& stages) {
+  SettingsFile settings_file = window_settings(options);
+  Settings settings = settings_file.settings;
+  WindowOptions window = window_options(options, settings, settings_file);
+  if (options.replay) start_replay(options, settings, window, stages.digest);
+  write_header(outputs, options, stages.digest, settings);
+  PlayRecord record;
+  start_play_record(record, options, stages.file, stages.digest);
+  window.play = &record.play;
+  std::unique_ptr<Backend> backend;
+  try {
+    backend = make_window_backend(window);
+  } catch (const NoDisplay& error) {
+    std::cerr << "kelpo: " << printable(no_display_message(error.what())) << '\n';
+    return 2;
+  } catch (const std::runtime_error& error) {
+    std::cerr << "kelpo: cannot open a window: " << printable(error.what()) << '\n';
+    return 1;
+  }
+  GameHost host;
+  host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
+  host.picked_stage = [&record] { return record.play.picked; };
+  const int status = play(*backend, options, outputs, tick_of_day_now(), settings, std::move(host));
+  backend.reset();  // the window's size and fullscreen go into the settings now
+  close_outputs(outputs, options);
+  return status;
+}
+#else
+int run_window(const Options&, Outputs&, const StagesPlayed&) {
+  throw UsageError("this build has no window: use --headless");
+}
 #endif
 
 int run(Options options) {
@@ -181,156 +381,10 @@ int run(Options options) {
   options.data = data_folder(options);
   if (!options.data) return 1;
   check_first_stage(options);
-
-  // Each line reaches the disk as it is written, and a disk that fills up
-  // leaves the file at its last whole line.
-  LineFile trace_file;
-  std::ostream trace_stream(&trace_file);
-  std::ostream* trace_out = nullptr;
-  if (options.trace) {
-    if (*options.trace == "-") {
-      trace_out = &std::cout;
-    } else {
-      trace_file.open(*options.trace);
-      trace_out = &trace_stream;
-    }
-  }
-  LineFile record_file;
-  std::ostream record_stream(&record_file);
-  std::ostream* record_out = nullptr;
-  if (options.record) {
-    // The window goes on playing when its recording fails: the player hears
-    // of it once; a headless run ends there with status 1.
-    if (!options.headless) {
-      record_file.on_failure = [](const LineFile& file) { std::cerr << "kelpo: " << printable(recording_failure(file)) << '\n'; };
-    }
-    record_file.open(*options.record);
-    record_out = &record_stream;
-  }
-  // The platform knows only that an output failed; here it gets its name.
-  const auto named_failure = [&](const OutputError& error) -> OutputError {
-    if (!record_file.failure().empty()) return OutputError(recording_failure(record_file));
-    if (!trace_file.failure().empty()) {
-      return OutputError("cannot write the trace " + in_quotes(trace_file.path().string()) + ": " + trace_file.failure());
-    }
-    return error;
-  };
-  // A headless run that records nothing need not read the stage file twice.
-  const bool stage_file_told = options.record || !options.headless;
-  const std::filesystem::path stage_file = stage_file_told ? stage_file_path(options) : std::filesystem::path();
-  const std::string stages_digest = stage_file.empty() ? std::string() : file_digest(stage_file).value_or("");
-  // The header, once the settings say how the run starts.
-  const auto write_header = [&](const Settings& settings) {
-    if (record_out == nullptr) return;
-    *record_out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
-                                    RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
-                << std::flush;
-    if (!*record_out) throw OutputError(recording_failure(record_file));
-  };
-
-  int status = 0;
-  if (options.headless) {
-    // A headless run is the same on every machine: settings only when named.
-    Settings settings;
-    if (options.config) {
-      try {
-        settings = load_settings(*options.config, false, std::cerr).settings;
-      } catch (const SettingsError& error) {
-        throw UsageError(error.what());
-      }
-    }
-    write_header(settings);
-    HeadlessOptions headless;
-    // Everything the script needs is checked before the run starts.
-    if (options.script) {
-      headless.script = load_script_file(*options.script);
-      headless.script_name = *options.script;
-      if (options.config) map_script_keys(headless.script, settings);
-    }
-    if (options.shots) {
-      headless.shots_dir = *options.shots;
-    }
-    check_shots(headless.script, headless.shots_dir, headless.script_name);
-    headless.until_ticks = options.until;
-    HeadlessBackend backend{std::move(headless)};
-    try {
-      status = play(backend, options, trace_out, record_out, options.start_tick.value_or(0), settings);
-    } catch (const OutputError& error) {
-      throw named_failure(error);
-    }
-  } else {
-#ifdef KELPO_HAVE_SDL
-    SettingsFile settings_file;
-    try {
-      settings_file = load_settings(options.config.value_or(settings_path()), true, std::cerr);
-    } catch (const SettingsError& error) {
-      // A settings file named on the command line must be one; the usual
-      // one that is not gives way to the defaults, and is left alone.
-      if (options.config) throw UsageError(error.what());
-      std::cerr << "kelpo: " << printable(error.what()) << "; playing with the default settings\n";
-      settings_file = SettingsFile{settings_path(), {}, default_settings(), false};
-    }
-    Settings settings = settings_file.settings;
-    WindowOptions window;
-    window.fullscreen = options.fullscreen || settings.fullscreen;
-    window.scale = options.scale != 0 ? options.scale : settings.scale;
-    if (options.scale == 0) window.size = settings.window_size;
-    window.scaling = settings.scaling;
-    window.keys = settings.keys;
-    window.pad_buttons = settings.pad_buttons;
-    window.screenshot_dir =
-        settings.screenshots.empty() ? default_screenshot_dir() : expand_home(settings.screenshots);
-    window.on_quit = [&settings_file](bool fullscreen, std::optional<WindowSize> resized) {
-      remember_window(settings_file, fullscreen, resized, std::cerr);
-    };
-    if (options.replay) {
-      const std::string text = load_script_text(*options.replay);
-      std::istringstream in(text);
-      window.replay = parse_script(in, *options.replay);
-      // The replay starts as the recorded run did.
-      const RecordingOrigin origin = recording_origin(text);
-      std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file), stages_digest);
-      if (origin.first_stage && *origin.first_stage != options.first_stage) {
-        if (options.first_stage != 1) {
-          std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
-                    << options.first_stage << " is not used\n";
-        }
-        options.first_stage = *origin.first_stage;
-      }
-      settings.keys_kept = origin.keys_kept;
-    }
-    write_header(settings);
-    PlayRecord record;
-    start_play_record(record, options, stage_file, stages_digest);
-    window.play = &record.play;
-    std::unique_ptr<Backend> backend;
-    try {
-      backend = make_window_backend(window);
-    } catch (const NoDisplay& error) {
-      std::cerr << "kelpo: " << printable(no_display_message(error.what())) << '\n';
-      return 2;
-    } catch (const std::runtime_error& error) {
-      std::cerr << "kelpo: cannot open a window: " << printable(error.what()) << '\n';
-      return 1;
-    }
-    GameHost host;
-    host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
-    host.picked_stage = [&record] { return record.play.picked; };
-    try {
-      status = play(*backend, options, trace_out, record_out, tick_of_day_now(), settings, std::move(host));
-    } catch (const OutputError& error) {
-      throw named_failure(error);
-    }
-    backend.reset();  // the window's size and fullscreen go into the settings now
-#else
-    throw UsageError("this build has no window: use --headless");
-#endif
-  }
-  if (trace_out != nullptr && !trace_out->flush()) throw named_failure(OutputError("cannot write the trace"));
-  if (record_out != nullptr && (!record_out->flush() || (options.headless && !record_file.failure().empty()))) {
-    throw named_failure(OutputError("cannot write the recording"));
-  }
-  return status;
+  Outputs outputs;
+  open_outputs(outputs, options);
+  const StagesPlayed stages = stages_played(options);
+  return options.headless ? run_headless(options, outputs, stages) : run_window(options, outputs, stages);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "art/png_io.h"
 #include "art/roles.h"
 #include "art/sheet.h"
+#include "game/game.h"
+#include "host/data_path.h"
 #include "host/data_search.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
@@ -92,7 +94,7 @@ struct Usage {
 
 // RUNDIR/palettes/kelpo.pal for a file in RUNDIR/tiles.
 std::optional<fs::path> palette_beside(const fs::path& image) {
-  const fs::path beside = fs::absolute(image).parent_path().parent_path() / "palettes" / "kelpo.pal";
+  const fs::path beside = fs::absolute(image).parent_path().parent_path() / kelpo::host_path(kelpo::palette_file);
   if (fs::exists(beside)) return beside;
   return std::nullopt;
 }
@@ -102,7 +104,7 @@ std::optional<fs::path> installed_palette() {
   const auto folders = kelpo::data_folders(fs::current_path(), kelpo::program_dir(), kelpo::installed_data_dir());
   const auto data = kelpo::find_data(folders, true);
   if (!data) return std::nullopt;
-  return kelpo::resolve_dos_path(*data, "palettes\\kelpo.pal");
+  return kelpo::resolve_dos_path(*data, kelpo::palette_file);
 }
 
 void report_moved(const std::string& file, const PngPicture& png) {
@@ -140,7 +142,7 @@ int run(const std::vector<std::string>& args) {
     }
   }
   std::vector<std::string> files;
-  std::optional<fs::path> palette_file;
+  std::optional<fs::path> palette_path;
   std::optional<fs::path> data;
   bool nearest = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -148,7 +150,7 @@ int run(const std::vector<std::string>& args) {
       nearest = true;
     } else if (args[i] == "--palette") {
       if (i + 1 == args.size()) throw Usage{"--palette needs a file"};
-      palette_file = args[++i];
+      palette_path = args[++i];
     } else if (args[i] == "--data") {
       if (i + 1 == args.size()) throw Usage{"--data needs a folder"};
       data = args[++i];
@@ -160,30 +162,30 @@ int run(const std::vector<std::string>& args) {
   }
   if (files.size() != 2) throw Usage{command + " takes two files"};
   if (data && command != "to-png" && command != "from-png") throw Usage{"--data is for to-png and from-png"};
-  if (data && palette_file) throw Usage{"--palette and --data do not go together"};
+  if (data && palette_path) throw Usage{"--palette and --data do not go together"};
   if (data) {
     try {
-      palette_file = kelpo::resolve_dos_path(*data, "palettes\\kelpo.pal");
+      palette_path = kelpo::resolve_dos_path(*data, kelpo::palette_file);
     } catch (const kelpo::GameError&) {
-      throw ArtError(data->string() + ": no palettes/kelpo.pal in it");
+      throw ArtError(data->string() + ": no " + kelpo::host_path(kelpo::palette_file) + " in it");
     }
   }
   if (command == "mirror") {
-    if (palette_file || nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
+    if (palette_path || nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
     const IndexedImage image = mirrored(read_bsv(files[0]));
     if (const ArtRole* role = find_role(fs::path(files[1]).stem().string()); role != nullptr) check_fits(*role, image);
     write_bsv(files[1], image);
     return 0;
   }
   if (command == "sheet") {
-    if (palette_file) throw Usage{"sheet uses RUNDIR/palettes/kelpo.pal"};
+    if (palette_path) throw Usage{"sheet uses RUNDIR/palettes/kelpo.pal"};
     const Font font = parse_font(builtin_font_text(), "built-in font");
     write_rgb_png(files[1], contact_sheet(files[0], font));
     return 0;
   }
   if (nearest && command != "from-png") throw Usage{"--nearest is for from-png"};
-  const bool palette_given = palette_file.has_value();
-  if (!palette_file) palette_file = palette_beside(files[0]);
+  const bool palette_given = palette_path.has_value();
+  if (!palette_path) palette_path = palette_beside(files[0]);
   if (command == "to-png" && fs::path(files[0]).extension() == ".bmp") {
     // The picture file carries its own colours.
     const BmpPicture picture = decode_bmp(read_file_bytes(files[0]), files[0]);
@@ -191,10 +193,10 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (command == "to-png") {
-    if (!palette_file) palette_file = installed_palette();
-    if (!palette_file) throw ArtError(files[0] + ": no palette found; give one with --palette");
+    if (!palette_path) palette_path = installed_palette();
+    if (!palette_path) throw ArtError(files[0] + ": no palette found; give one with --palette");
     const IndexedImage image = read_bsv(files[0]);
-    write_indexed_png(files[1], image, read_palette(*palette_file));
+    write_indexed_png(files[1], image, read_palette(*palette_path));
     return 0;
   }
   const fs::path out = files[1];
@@ -204,10 +206,10 @@ int run(const std::vector<std::string>& args) {
     throw Usage{"from-png writes OUT.bsv (an image file) or OUT.bmp (the picture file), not " + out.string()};
   }
   // An image bound for RUNDIR/tiles takes RUNDIR's palette.
-  if (const auto beside_out = palette_beside(out); !palette_given && beside_out) palette_file = beside_out;
-  if (!palette_file) palette_file = installed_palette();
-  if (!palette_file) throw ArtError(files[0] + ": no palette found to match its colours; give one with --palette");
-  const Palette palette = read_palette(*palette_file);
+  if (const auto beside_out = palette_beside(out); !palette_given && beside_out) palette_path = beside_out;
+  if (!palette_path) palette_path = installed_palette();
+  if (!palette_path) throw ArtError(files[0] + ": no palette found to match its colours; give one with --palette");
+  const Palette palette = read_palette(*palette_path);
   if (kind == ".bmp") {
     const PngPicture png = read_picture_png(files[0], palette, nearest);
     report_moved(files[0], png);
@@ -224,7 +226,7 @@ int run(const std::vector<std::string>& args) {
     // an indexed one keeps its own, which must spare the colours the images use.
     art.picture_colours = png.colours ? *png.colours : picture_table_for(palette);
     if (png.colours) {
-      const auto images = images_for(out, *palette_file);
+      const auto images = images_for(out, *palette_path);
       if (!images) {
         throw ArtError(out.string() + ": no tiles/*.bsv found beside it or beside the palette, so its own colours "
                        "cannot be checked against those the images use; give --palette RUNDIR/palettes/kelpo.pal");

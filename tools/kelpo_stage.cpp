@@ -175,13 +175,13 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
   double entry = 0.0;
   for (int number = first; next_stage(rig); ++number) {
     any = true;
-    const HeroSpot start = spot_of(rig.hero);
+    const HeroSpot start = spot_of(rig.game.hero);
     std::size_t places = 0;
     const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
     if (way) {
       human_way_report(number, *way, std::cout);
       ways.push_back(*way);
-      place(rig.hero, way->way.spots.back());
+      place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
     } else {
       all = false;
@@ -198,7 +198,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
                   << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
                      "keys a jump), none is at the right-hand edge\n";
       }
-      place(rig.hero, start);
+      place(rig.game.hero, start);
       entry = 0.0;
     }
     if (only) break;
@@ -215,13 +215,13 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
     // A script for one stage plays on to the victory: it needs every later stage.
     if (only) {
       for (int number = first + 1; next_stage(rig); ++number) {
-        const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), options, entry);
+        const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), options, entry);
         if (!way) {
           std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
           return 1;
         }
         ways.push_back(*way);
-        place(rig.hero, way->way.spots.back());
+        place(rig.game.hero, way->way.spots.back());
         entry = way->end_ms;
       }
     }
@@ -238,19 +238,19 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
   std::vector<std::vector<Pass>> ways;
   bool all = true;
   for (int number = first; next_stage(rig); ++number) {
-    const HeroSpot start = spot_of(rig.hero);
+    const HeroSpot start = spot_of(rig.game.hero);
     std::size_t places = 0;
     const auto way = solve_stage(rig, start, &places);
     if (way) {
       print_way(number, *way);
       ways.push_back(way->passes);
-      place(rig.hero, way->spots.back());
+      place(rig.game.hero, way->spots.back());
     } else {
       std::cout << "stage " << number << ": cannot be finished: of the " << places
                 << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
                    "keys a jump), none is at the right-hand edge\n";
       all = false;
-      place(rig.hero, start);
+      place(rig.game.hero, start);
     }
     if (only) break;
   }
@@ -267,13 +267,13 @@ int solve(const std::string& file, std::optional<int> only, const std::optional<
     // The hero's facing and flags carry over from stage N's way, as in the game.
     if (only) {
       for (int number = first + 1; next_stage(rig); ++number) {
-        const auto way = solve_stage(rig, spot_of(rig.hero));
+        const auto way = solve_stage(rig, spot_of(rig.game.hero));
         if (!way) {
           std::cerr << "kelpo-stage: no script: stage " << number << " cannot be finished\n";
           return 1;
         }
         ways.push_back(way->passes);
-        place(rig.hero, way->spots.back());
+        place(rig.game.hero, way->spots.back());
       }
     }
     write_script(file, first, *script_out, winning_script(file, first, ways));
@@ -292,7 +292,7 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
     open_stage_file(rig, file);
     skip_stages(rig, number);
     if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file);
-    const auto found = solve_stage_by_hand(rig, spot_of(rig.hero), HandOptions{});
+    const auto found = solve_stage_by_hand(rig, spot_of(rig.game.hero), HandOptions{});
     if (!found) std::cout << "stage " << number << ": no way by hand; no way to mark\n";
     if (found) way = found->way.spots;
   }

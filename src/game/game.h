@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/now_playing.h"
@@ -41,6 +42,26 @@ struct Game {
   std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
   GameHost host;               // the window or the page, told what is shown
 };
+
+// A game on a PC of its own, for the tools and the tests: the host first,
+// the PC it drives, then the game's own state on that PC. Whoever needs a
+// particular start (sprites, screen mode, files) sets it on game and pc.
+template <typename Host>
+struct Rig {
+  template <typename... HostArgs>
+  explicit Rig(HostArgs&&... args) : backend(std::forward<HostArgs>(args)...) {}
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  Host backend;
+  Platform pc{backend};
+  Game game{pc};
+};
+
+// The finish test at the top of a pass of the stage loop: the last pass's
+// fall_test left the hero in the last column, at the right-hand edge.
+inline constexpr float finishing_column = static_cast<float>(stage_columns);
+inline bool at_finish(const HeroState& hero) { return hero.column == finishing_column; }
 
 // The names of the stage file's stages in playing order, read as a game
 // reads them but on a PC of its own that finds its files as files does: the

@@ -7,7 +7,6 @@ namespace kelpo {
 
 namespace {
 
-constexpr float finishing_column = 16.0F;
 // --stage past the file's last stage, when it is found out during a game.
 constexpr const char* no_such_stage = "No such stage";
 
@@ -138,7 +137,7 @@ void stage_loop(Game& game) {
       game.current_key = read_key(pc);
 
       // The column is the one the last pass's fall_test left.
-      if (hero.column == finishing_column) {
+      if (at_finish(hero)) {
         clear_screen(pc);
         if (!read_next_stage(game)) {
           end_in_victory(game);

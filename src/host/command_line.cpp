@@ -1,8 +1,10 @@
 // The command line read as it is given, each refusal naming what was wrong.
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -46,7 +48,6 @@ const std::string_view usage_text =
 
 namespace {
 
-
 template <typename Number>
 Number parse_number(std::string_view option, std::string_view text) {
   Number value{};
@@ -65,88 +66,104 @@ Number parse_number(std::string_view option, std::string_view text) {
   return value;
 }
 
-}  // namespace
+// A number from low to high; a refusal says the range as `range` reads.
+template <typename Number>
+Number parse_in_range(std::string_view option, std::string_view text, Number low, Number high,
+                      const std::string& range) {
+  const Number value = parse_number<Number>(option, text);
+  if (value < low || value > high) {
+    throw UsageError(std::string(option) + " out of range: " + in_quotes(text) + " (" + range + ")");
+  }
+  return value;
+}
 
-Options parse_options(const std::vector<std::string_view>& args) {
-  Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    auto value = [&]() -> std::string_view {
-      if (i + 1 >= args.size()) {
-        throw UsageError(shortened(arg) + " needs a value");
-      }
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "--headless") {
-      options.headless = true;
-    } else if (arg == "--data") {
-      options.data = std::string(value());
-    } else if (arg == "--stages") {
-      options.stages_file = std::string(value());
-    } else if (arg == "--stage") {
-      options.first_stage = parse_number<int>(arg, value());
-      if (options.first_stage < 1 || options.first_stage > 32767) {
-        throw UsageError("--stage out of range: " + in_quotes(args[i]) + " (1 to 32767)");
-      }
-    } else if (arg == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (arg == "--scale") {
-      options.scale = parse_number<int>(arg, value());
-      if (options.scale < 1 || options.scale > 16) {
-        throw UsageError("--scale out of range: " + in_quotes(args[i]) + " (1 to 16)");
-      }
-    } else if (arg == "--config") {
-      options.config = std::string(value());
-    } else if (arg == "--record") {
-      options.record = std::string(value());
-    } else if (arg == "--replay") {
-      options.replay = std::string(value());
-    } else if (arg == "--script") {
-      options.script = std::string(value());
-    } else if (arg == "--trace") {
-      options.trace = std::string(value());
-    } else if (arg == "--shots") {
-      options.shots = std::string(value());
-    } else if (arg == "--start-tick") {
-      const auto tick = parse_number<std::uint32_t>(arg, value());
-      if (tick >= ticks_per_day) {
-        throw UsageError("--start-tick out of range: " + in_quotes(args[i]) + " (0 to " +
-                         std::to_string(ticks_per_day - 1) + ")");
-      }
-      options.start_tick = tick;
-    } else if (arg == "--until") {
-      const auto ticks = parse_number<double>(arg, value());
-      if (ticks < 0.0 || ticks > max_script_ticks) {
-        throw UsageError("--until out of range: " + in_quotes(args[i]) + " (0 to " +
-                         std::to_string(static_cast<std::uint64_t>(max_script_ticks)) + " ticks)");
-      }
-      options.until = ticks;
-    } else {
-      throw UsageError("unknown option " + in_quotes(arg));
-    }
-  }
-  if (options.help || options.version) {
-    return options;
-  }
+struct Flag {
+  std::string_view name;
+  bool Options::*field;
+};
+
+constexpr Flag flags[] = {
+    {"--help", &Options::help},         {"-h", &Options::help},
+    {"--version", &Options::version},   {"--headless", &Options::headless},
+    {"--fullscreen", &Options::fullscreen},
+};
+
+// An option that takes the argument after it, and what it makes of it.
+struct ValueOption {
+  std::string_view name;
+  void (*take)(Options& options, std::string_view option, std::string_view value);
+};
+
+constexpr ValueOption value_options[] = {
+    {"--data", [](Options& o, std::string_view, std::string_view v) { o.data = std::string(v); }},
+    {"--stages", [](Options& o, std::string_view, std::string_view v) { o.stages_file = std::string(v); }},
+    {"--stage",
+     [](Options& o, std::string_view option, std::string_view v) {
+       o.first_stage = parse_in_range<int>(option, v, 1, 32767, "1 to 32767");
+     }},
+    {"--scale",
+     [](Options& o, std::string_view option, std::string_view v) {
+       o.scale = parse_in_range<int>(option, v, 1, 16, "1 to 16");
+     }},
+    {"--config", [](Options& o, std::string_view, std::string_view v) { o.config = std::string(v); }},
+    {"--record", [](Options& o, std::string_view, std::string_view v) { o.record = std::string(v); }},
+    {"--replay", [](Options& o, std::string_view, std::string_view v) { o.replay = std::string(v); }},
+    {"--script", [](Options& o, std::string_view, std::string_view v) { o.script = std::string(v); }},
+    {"--trace", [](Options& o, std::string_view, std::string_view v) { o.trace = std::string(v); }},
+    {"--shots", [](Options& o, std::string_view, std::string_view v) { o.shots = std::string(v); }},
+    {"--start-tick",
+     [](Options& o, std::string_view option, std::string_view v) {
+       o.start_tick = parse_in_range<std::uint32_t>(option, v, 0, ticks_per_day - 1,
+                                                    "0 to " + std::to_string(ticks_per_day - 1));
+     }},
+    {"--until",
+     [](Options& o, std::string_view option, std::string_view v) {
+       o.until = parse_in_range<double>(
+           option, v, 0.0, max_script_ticks,
+           "0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) + " ticks");
+     }},
+};
+
+// The window's options have no place in a headless run, nor the headless
+// run's in the window.
+void check_run_options(const Options& options) {
   if (options.headless) {
     if (options.fullscreen || options.scale != 0 || options.replay) {
       throw UsageError("--fullscreen, --scale and --replay are for the window, not --headless");
     }
-  } else {
-    if (options.record && options.replay) throw UsageError("--record and --replay do not go together");
-    for (const auto& [given, name] : {std::pair{options.script.has_value(), "--script"},
-                                      std::pair{options.shots.has_value(), "--shots"},
-                                      std::pair{options.start_tick.has_value(), "--start-tick"},
-                                      std::pair{options.until.has_value(), "--until"}}) {
-      if (given) {
-        throw UsageError(std::string(name) + " needs --headless");
-      }
+    return;
+  }
+  if (options.record && options.replay) throw UsageError("--record and --replay do not go together");
+  for (const auto& [given, name] : {std::pair{options.script.has_value(), "--script"},
+                                    std::pair{options.shots.has_value(), "--shots"},
+                                    std::pair{options.start_tick.has_value(), "--start-tick"},
+                                    std::pair{options.until.has_value(), "--until"}}) {
+    if (given) {
+      throw UsageError(std::string(name) + " needs --headless");
     }
   }
+}
+
+}  // namespace
+
+// Each argument is read in turn, so the first one wrong is the one named.
+Options parse_options(const std::vector<std::string_view>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const auto flag = std::find_if(std::begin(flags), std::end(flags), [arg](const Flag& f) { return f.name == arg; });
+    if (flag != std::end(flags)) {
+      options.*(flag->field) = true;
+      continue;
+    }
+    const auto option = std::find_if(std::begin(value_options), std::end(value_options),
+                                     [arg](const ValueOption& o) { return o.name == arg; });
+    if (option == std::end(value_options)) throw UsageError("unknown option " + in_quotes(arg));
+    if (i + 1 >= args.size()) throw UsageError(shortened(arg) + " needs a value");
+    option->take(options, arg, args[++i]);
+  }
+  // Help and the version are shown whatever else the line says.
+  if (!options.help && !options.version) check_run_options(options);
   return options;
 }
 

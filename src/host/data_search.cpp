@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "game/game.h"
 #include "platform/platform.h"
+#include "stage/stage.h"
 
 namespace kelpo {
 
@@ -35,7 +37,7 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
 }
 
 bool holds_game_data(const std::filesystem::path& folder, bool without_stage_file) {
-  const auto there = [&folder](const char* name) {
+  const auto there = [&folder](const std::string& name) {
     try {
       resolve_dos_path(folder, name);
       return true;
@@ -43,7 +45,7 @@ bool holds_game_data(const std::filesystem::path& folder, bool without_stage_fil
       return false;
     }
   };
-  return (without_stage_file || there("ind\\kelpo.stg")) && there("palettes\\kelpo.pal");
+  return (without_stage_file || there(stage_file_name)) && there(palette_file);
 }
 
 std::optional<std::filesystem::path> find_data(const std::vector<std::filesystem::path>& folders,

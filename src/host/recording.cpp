@@ -1,9 +1,11 @@
 // Recordings carry their origin so that a replay on other data says so.
 #include "host/recording.h"
 
+#include "host/data_path.h"
 #include "host/digest.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "stage/stage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,20 +29,22 @@ std::string lower(std::string text) {
 constexpr std::string_view version_prefix = "# kelpo ";
 constexpr std::string_view version_suffix = " recording";
 constexpr std::string_view digest_prefix = "# data ";
-// The stage file's name as the digest has it (lower case, forward slashes).
-constexpr std::string_view digest_stage_name = "ind/kelpo.stg";
 constexpr std::string_view stages_prefix = "# stages ";
 constexpr std::string_view first_stage_prefix = "# --stage ";
 constexpr std::string_view keys_kept_line = "# keys_while_moving = kept";
+
+// A file's name as the digest has it: lower case, forward slashes. These
+// bytes are in every recording's header, so they never change.
+std::string digest_name(std::string_view dos_name) { return lower(host_path(dos_name)); }
 
 }  // namespace
 
 std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names,
                         const std::optional<std::filesystem::path>& stages_file) {
+  const std::string digest_stage_name = digest_name(stage_file_name);
   std::vector<std::pair<std::string, std::filesystem::path>> files;
   for (const std::string& dos_name : dos_names) {
-    std::string name = lower(dos_name);
-    std::replace(name.begin(), name.end(), '\\', '/');
+    const std::string name = digest_name(dos_name);
     // A stage file given in place of the data's counts under the data's name.
     if (stages_file && name == digest_stage_name) continue;
     std::filesystem::path path;

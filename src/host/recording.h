@@ -11,7 +11,7 @@ namespace kelpo {
 
 // A digest of the game's data files (dos_names in data: names and bytes);
 // nothing else in the folder counts, and nothing is held whole in memory.
-// With stages_file, that file's bytes stand for ind\kelpo.stg, as in play.
+// With stages_file, that file's bytes stand for the stage file (stage_file_name), as in play.
 std::string data_digest(const std::filesystem::path& data, const std::vector<std::string>& dos_names,
                         const std::optional<std::filesystem::path>& stages_file = std::nullopt);
 

@@ -190,17 +190,6 @@ const ScriptEvent* ScriptQueue::take_at_read(std::uint64_t n) {
   return &(*script_)[at_read_[next_at_read_++]];
 }
 
-bool apply_script_event(Platform& pc, const ScriptEvent& event) {
-  switch (event.kind) {
-    case ScriptEvent::Kind::Key: type_key(pc, event.key); return true;
-    case ScriptEvent::Kind::Down: press_key(pc, event.key); return true;
-    case ScriptEvent::Kind::Up: release_key(pc, event.key); return true;
-    case ScriptEvent::Kind::Shot: return false;
-    case ScriptEvent::Kind::Quit:
-      record_quit(pc);
-      throw ProgramEnd{0};
-  }
-  return true;
-}
+bool apply_script_event(Platform& pc, const ScriptEvent& event) { return play_script_event(pc, event); }
 
 }  // namespace kelpo

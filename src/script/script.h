@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/keyboard.h"
 
 namespace kelpo {
@@ -73,8 +74,24 @@ class ScriptQueue {
   std::size_t next_at_read_ = 0;
 };
 
-// Plays a key line into the PC's keyboard; quit ends the program as closing
+// Plays a key line into what takes the keys: the emulated PC (press_key,
+// release_key, type_key and record_quit of platform/backend.h), or the window
+// module's host, which has the same four. Quit ends the program as closing
 // the window does. A shot is each host's own: false, and nothing done.
+template <typename Keys>
+bool play_script_event(Keys& keys, const ScriptEvent& event) {
+  switch (event.kind) {
+    case ScriptEvent::Kind::Key: type_key(keys, event.key); return true;
+    case ScriptEvent::Kind::Down: press_key(keys, event.key); return true;
+    case ScriptEvent::Kind::Up: release_key(keys, event.key); return true;
+    case ScriptEvent::Kind::Shot: return false;
+    case ScriptEvent::Kind::Quit:
+      record_quit(keys);
+      throw ProgramEnd{0};
+  }
+  return true;
+}
+// The same into the PC's keyboard.
 bool apply_script_event(Platform& pc, const ScriptEvent& event);
 
 }  // namespace kelpo

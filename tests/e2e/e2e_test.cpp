@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e/e2e_run.h"
+#include "stage_text.h"
 
 namespace kelpo::e2e {
 namespace {
@@ -45,21 +46,20 @@ std::vector<std::string> intro_layout() {
   };
 }
 
-// A stage file of stages given as (start x, start y, ten rows of 16 digits).
+// A stage file of stages given as (start x, start y, ten rows of 16 digits),
+// numbered in order.
 struct StagePlan {
   int x;
   int y;
   std::vector<std::string> rows;
 };
 
-std::string stage_file(const std::vector<StagePlan>& stages) {
-  std::string text = "Stages of a test\r\nNSTG " + std::to_string(stages.size()) + "\r\n";
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    text += "[ STG " + std::to_string(i + 1) + "]\r\nKELPOX=" + std::to_string(stages[i].x) +
-            "\r\nKELPOY=" + std::to_string(stages[i].y) + "\r\n";
-    for (const std::string& row : stages[i].rows) text += "|" + row + "|\r\n";
+std::string stage_file(const std::vector<StagePlan>& plans) {
+  std::vector<fixtures::Lines> stages;
+  for (const StagePlan& plan : plans) {
+    stages.push_back(fixtures::stage(static_cast<int>(stages.size()) + 1, plan.x, plan.y, plan.rows));
   }
-  return text + "end\r\n";
+  return fixtures::joined(fixtures::stage_file(stages, "Stages of a test"));
 }
 
 const std::string sky = repeat(16, '0');

@@ -1,5 +1,6 @@
 // A small made-up game for the flow tests: every sprite a block of its own
-// colour, a two-colour picture, a palette, and stage files written per test.
+// colour, a two-colour picture, a palette, and stage files written per test
+// (from the stage texts of the fixtures).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "game/bot.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "stage_text.h"
 
 namespace kelpo::testing {
 
@@ -93,16 +95,6 @@ inline std::string palette_file() {
   return text;
 }
 
-// Stage file text with LF line ends, written with the CR LF of DOS.
-inline std::string dos_lines(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 // A fresh data directory, removed afterwards.
 struct DataDir {
   DataDir() {
@@ -116,33 +108,20 @@ struct DataDir {
     }
     write_file(path / "tiles" / "kelpon.bmp", bmp_file(6, 4));
     write_file(path / "palettes" / "kelpo.pal", palette_file());
-    write_file(path / "ind" / "kelpo.stg", dos_lines("NSTG 0\n-\n"));
+    stages({"NSTG 0", "-"});
   }
   ~DataDir() { std::filesystem::remove_all(path); }
   DataDir(const DataDir&) = delete;
   DataDir& operator=(const DataDir&) = delete;
 
-  void stages(const std::string& text) const { write_file(path / "ind" / "kelpo.stg", dos_lines(text)); }
+  // The stage file, from its lines.
+  void stages(const fixtures::Lines& lines) const { write_file(path / "ind" / "kelpo.stg", fixtures::joined(lines)); }
 
   std::filesystem::path path;
 };
 
-// One stage of the file: start position and ten grid rows of 16 digits.
-inline std::string stage_text(int n, int x, int y, const std::array<const char*, 10>& rows) {
-  std::string text = "[ STG " + std::to_string(n) + "]\nKELPOX=" + std::to_string(x) + "\nKELPOY=" +
-                     std::to_string(y) + "\n";
-  for (const char* row : rows) text += std::string("|") + row + "|\n";
-  return text;
-}
-
-inline std::string stage_file(const std::vector<std::string>& stages) {
-  std::string text = "Stages for a test\nNSTG " + std::to_string(stages.size()) + "\n";
-  for (const std::string& stage : stages) text += stage;
-  return text + "end\n";
-}
-
 // The whole machine and game, driven by a Bot, reading the data directory.
-struct GameRig {
+struct GameRig : Rig<Bot> {
   GameRig() {
     pc.files.root = data.path;
     pc.trace_out = &bot.trace;
@@ -187,10 +166,8 @@ struct GameRig {
     return out;
   }
 
+  Bot& bot = backend;  // the player
   DataDir data;
-  Bot bot;
-  Platform pc{bot};
-  Game game{pc};
   std::vector<DrawCall> draws;
   int status = -1;
 };

@@ -16,11 +16,11 @@ constexpr const char* sky = "0000000000000000";
 constexpr const char* ground = "1111111111111111";
 
 // Hero standing in row 8 on a full row of ground.
-std::string flat_stage(int n, int x) { return stage_text(n, x, 140, {sky, sky, sky, sky, sky, sky, sky, sky, ground, sky}); }
+fixtures::Lines flat_stage(int n, int x) { return fixtures::stage(n, x, 140, {sky, sky, sky, sky, sky, sky, sky, sky, ground, sky}); }
 
 struct GameLoop : ::testing::Test {
-  void play(const std::vector<std::string>& stages, const std::string& pass_keys) {
-    rig.data.stages(stage_file(stages));
+  void play(const std::vector<fixtures::Lines>& stages, const std::string& pass_keys) {
+    rig.data.stages(fixtures::stage_file(stages));
     rig.as_after_menu();
     rig.bot.pass_keys = keys_per_pass(pass_keys);
     rig.bot.answers.push_back({"victory", key_enter});
@@ -67,7 +67,7 @@ TEST_F(GameLoop, ChangesStageWithoutAFade) {
 }
 
 TEST_F(GameLoop, AFallIntoTheBottomRowAtTheRightEdgeFinishesTheStage) {
-  const std::string edge = stage_text(1, 280, 160, {sky, sky, sky, sky, sky, sky, sky, sky, sky, "1111111111111110"});
+  const fixtures::Lines edge = fixtures::stage(1, 280, 160, {sky, sky, sky, sky, sky, sky, sky, sky, sky, "1111111111111110"});
   play({edge, flat_stage(2, 0)}, "RR");
   const auto events = rig.bot.events();
   ASSERT_GE(events.size(), 4U);
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameLoop, EscInAPassThatEndsInTheBottomRowIsNotActedOn) {
   rig.bot.answers.push_back({"defeat", key_enter});
-  play({stage_text(1, 100, 180, {sky, sky, sky, sky, sky, sky, sky, sky, sky, ground})}, "E");
+  play({fixtures::stage(1, 100, 180, {sky, sky, sky, sky, sky, sky, sky, sky, sky, ground})}, "E");
   const auto events = rig.bot.events();
   ASSERT_GE(events.size(), 2U);
   EXPECT_EQ(events[0], "stage n=1 x=100 y=180");
@@ -183,7 +183,7 @@ TEST_F(GameLoop, EscInAPassThatEndsInTheBottomRowIsNotActedOn) {
 TEST_F(GameLoop, DefeatRestartsTheSameStageAndKeepsTheHerosFlags) {
   const char* pit = "1111110111111111";  // column 7 open down to the bottom row
   rig.bot.answers.push_back({"defeat", key_enter});
-  play({stage_text(1, 100, 140, {sky, sky, sky, sky, sky, sky, sky, sky, pit, pit}), flat_stage(2, 0)}, "RR..R");
+  play({fixtures::stage(1, 100, 140, {sky, sky, sky, sky, sky, sky, sky, sky, pit, pit}), flat_stage(2, 0)}, "RR..R");
   const auto events = rig.bot.events();
   const std::vector<std::string> expected{
       "stage n=1 x=100 y=140",

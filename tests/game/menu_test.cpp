@@ -101,7 +101,7 @@ class MenuKeysTest : public ::testing::TestWithParam<MenuKeys> {};
 TEST_P(MenuKeysTest, ChoosesTheEntryUnderTheCursor) {
   GameRig rig;
   rig.as_after_start_up();
-  rig.data.stages(stage_file({stage_text(1, 0, 140, {"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"})}));
+  rig.data.stages(fixtures::stage_file({fixtures::stage(1, 0, 140, {"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"})}));
   type_at_menu_reads(rig, GetParam().keys);
   ASSERT_TRUE(rig.ends_in([&] { run_menu(rig.game); }));
 
@@ -155,17 +155,12 @@ TEST(Menu, IsRebuiltFromItsFirstStepAfterThePictureScreen) {
 namespace kelpo::testing {
 namespace {
 
-std::string named(std::string stage, const std::string& name) {
-  const auto end = stage.find(']');
-  return stage.insert(end + 1, " " + name);
-}
-
 // Jouer, then ten seconds of nothing: the bot gives up.
 std::string played_from_menu(GameRig& rig) {
   rig.as_after_start_up();
-  const std::array<const char*, 10> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
-  rig.data.stages(stage_file({named(stage_text(1, 0, 140, rows), "Un"), named(stage_text(2, 20, 140, rows), "Deux"),
-                              named(stage_text(3, 40, 140, rows), "Le trois")}));
+  const std::vector<std::string> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
+  rig.data.stages(fixtures::stage_file({fixtures::stage(1, 0, 140, rows, "Un"), fixtures::stage(2, 20, 140, rows, "Deux"),
+                                        fixtures::stage(3, 40, 140, rows, "Le trois")}));
   type_at_menu_reads(rig, "A");
   EXPECT_TRUE(rig.ends_in([&] { run_menu(rig.game); }));
   return rig.bot.trace_text();

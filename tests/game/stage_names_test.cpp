@@ -29,15 +29,17 @@ TEST(StageName, IsWhatFollowsTheNumberAndItsBracket) {
 
 TEST(StageNames, AreReadAsTheGameReadsTheFile) {
   DataDir data;
-  const std::array<const char*, 10> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
-  std::string one = stage_text(1, 0, 140, rows);
-  one.insert(one.find(']') + 1, " Un");
-  // Before the header, a "[ STG" line is preamble; as the file's last line, it is the end.
-  data.stages("[ STG 0] not a stage\nNSTG 2\n" + one + stage_text(2, 0, 140, rows) + "[ STG 3] the end");
+  const std::vector<std::string> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
+  const fixtures::Lines one = fixtures::stage(1, 0, 140, rows, "Un");
+  // Before the header, a "[ STG" line is preamble; as the file's last line (no
+  // line end after it), it is the end.
+  write_file(data.path / "ind" / "kelpo.stg",
+             fixtures::joined(fixtures::concat({{"[ STG 0] not a stage", "NSTG 2"}, one, fixtures::stage(2, 0, 140, rows)})) +
+                 "[ STG 3] the end");
   EXPECT_EQ(names_in(data.path), (std::vector<std::string>{"Un", ""}));
 
   // A file that stops the game names the stages before the stop.
-  data.stages("NSTG 2\n" + one + "[ STG 2] broken\nKELPOX=0\n");
+  data.stages(fixtures::concat({{"NSTG 2"}, one, {"[ STG 2] broken", "KELPOX=0"}}));
   EXPECT_EQ(names_in(data.path), (std::vector<std::string>{"Un"}));
   std::filesystem::remove(data.path / "ind" / "kelpo.stg");
   EXPECT_TRUE(names_in(data.path).empty());
@@ -45,10 +47,8 @@ TEST(StageNames, AreReadAsTheGameReadsTheFile) {
 
 TEST(StageNames, AStageFileStandingInForTheDatasIsTheOneNamed) {
   DataDir data;
-  const std::array<const char*, 10> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
-  std::string mine = stage_text(1, 0, 140, rows);
-  mine.insert(mine.find(']') + 1, " Le mien");
-  write_file(data.path / "mine.stg", dos_lines(stage_file({mine})));
+  const std::vector<std::string> rows{"0", "0", "0", "0", "0", "0", "0", "0", "1111111111111111", "0"};
+  write_file(data.path / "mine.stg", fixtures::joined(fixtures::stage_file({fixtures::stage(1, 0, 140, rows, "Le mien")})));
   FileTable files;
   files.root = data.path;
   add_host_file(files, stage_file_name, data.path / "mine.stg");

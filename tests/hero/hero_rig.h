@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stage_play.h"
+#include "headless_rig.h"
 #include "test_sprites.h"
 
 namespace kelpo::testing {
@@ -20,12 +20,12 @@ inline ScriptEvent key_at_tick(double tick, Key key) {
   return e;
 }
 
-struct HeroRig : PlayRig {
+struct HeroRig : HeadlessRig {
   HeroRig(std::initializer_list<std::string_view> rows, int x, int y, std::vector<ScriptEvent> script = {})
-      : PlayRig(std::move(script)) {
-    stage.map = map_from_rows(rows);
-    hero.x = static_cast<std::int16_t>(x);
-    hero.y = static_cast<std::int16_t>(y);
+      : HeadlessRig(std::move(script)) {
+    game.stage.map = map_from_rows(rows);
+    game.hero.x = static_cast<std::int16_t>(x);
+    game.hero.y = static_cast<std::int16_t>(y);
     pc.draw_log = &log;
   }
   std::uint8_t pixel(int x, int y) const { return pc.framebuffer[static_cast<std::size_t>(y * 320 + x)]; }

@@ -18,14 +18,14 @@ using testing::key_at_tick;
 const std::initializer_list<std::string_view> open_floor = {"", "", "", "", "", "1111111111111111"};
 
 void run_jump(HeroRig& rig) {
-  HeroContext ctx = rig.context();
+  HeroContext ctx = hero_context(rig.game);
   jump(ctx);
 }
 
 void expect_jump_over(const HeroRig& rig) {
-  EXPECT_TRUE(rig.current_key.empty());
-  EXPECT_EQ(rig.hero.steering, 0);
-  EXPECT_EQ(rig.hero.move_y, 0);
+  EXPECT_TRUE(rig.game.current_key.empty());
+  EXPECT_EQ(rig.game.hero.steering, 0);
+  EXPECT_EQ(rig.game.hero.move_y, 0);
 }
 
 TEST(Jump, SteeringAfterOneRiseDrawsTheRiseAndTheMove) {
@@ -33,14 +33,14 @@ TEST(Jump, SteeringAfterOneRiseDrawsTheRiseAndTheMove) {
   rig.type({key_right});
   const std::uint64_t reads = rig.pc.keyboard_reads;
   run_jump(rig);
-  EXPECT_EQ(rig.hero.y, 60);
-  EXPECT_EQ(rig.hero.x, 60);
-  EXPECT_EQ(rig.hero.facing, 1);
+  EXPECT_EQ(rig.game.hero.y, 60);
+  EXPECT_EQ(rig.game.hero.x, 60);
+  EXPECT_EQ(rig.game.hero.facing, 1);
   expect_jump_over(rig);
   // One read by the rise, the flush, two reads for further steering, the flush.
   EXPECT_EQ(rig.pc.keyboard_reads - reads, 1U + 14U + 2U + 14U);
 
-  const Image* j = &rig.sprites.hero_jump_right;
+  const Image* j = &rig.game.sprites.hero_jump_right;
   const auto C = DrawMode::Copy;
   const auto X = DrawMode::Xor;
   testing::expect_draws(rig.log, {{j, 40, 80, C}, {j, 40, 80, X}, {j, 40, 79, C}, {j, 40, 79, X}, {j, 40, 74, C},
@@ -60,8 +60,8 @@ TEST(Jump, UnderACeilingTheFirstRiseIsBlockedButStillSteers) {
   HeroRig rig({"", "", "", "001", "", "1111111111111111"}, 40, 80);
   rig.type({key_right});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.y, 80);
-  EXPECT_EQ(rig.hero.x, 60);
+  EXPECT_EQ(rig.game.hero.y, 80);
+  EXPECT_EQ(rig.game.hero.x, 60);
   expect_jump_over(rig);
   ASSERT_FALSE(rig.log.empty());
   EXPECT_EQ(rig.log.front().y, 80);  // no rise drawn
@@ -71,9 +71,9 @@ TEST(Jump, FromRowThreeTwoRisesReachTheTopRow) {
   HeroRig rig({"", "", "", "1111111111111111"}, 40, 40);
   const std::uint64_t reads = rig.pc.keyboard_reads;
   run_jump(rig);
-  EXPECT_EQ(rig.hero.y, 0);
-  EXPECT_EQ(rig.hero.x, 40);
-  EXPECT_EQ(rig.hero.rise_count, 4);
+  EXPECT_EQ(rig.game.hero.y, 0);
+  EXPECT_EQ(rig.game.hero.x, 40);
+  EXPECT_EQ(rig.game.hero.rise_count, 4);
   EXPECT_EQ(rig.pc.keyboard_reads - reads, 3U + 14U);  // the third rise still reads a key
   EXPECT_EQ(rig.log.size(), 2U * 13U);
   EXPECT_TRUE(rig.square_is(40, 0, testing::jump_right_colour));
@@ -82,13 +82,13 @@ TEST(Jump, FromRowThreeTwoRisesReachTheTopRow) {
 
 TEST(Jump, AKeyReadByTheSecondRiseSteersLeft) {
   HeroRig rig(open_floor, 40, 80);
-  rig.hero.facing = 1;
+  rig.game.hero.facing = 1;
   rig.type({Key{'a', 0}, key_left});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.y, 40);
-  EXPECT_EQ(rig.hero.x, 20);
-  EXPECT_EQ(rig.hero.facing, 2);
-  EXPECT_EQ(rig.hero.rise_count, 2);
+  EXPECT_EQ(rig.game.hero.y, 40);
+  EXPECT_EQ(rig.game.hero.x, 20);
+  EXPECT_EQ(rig.game.hero.facing, 2);
+  EXPECT_EQ(rig.game.hero.rise_count, 2);
   EXPECT_TRUE(rig.square_is(20, 40, testing::jump_left_colour));
   expect_jump_over(rig);
 }
@@ -97,8 +97,8 @@ TEST(Jump, EscReadDuringTheRisesIsDropped) {
   HeroRig rig(open_floor, 40, 80);
   rig.type({key_escape});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.y, 20);
-  EXPECT_EQ(rig.hero.x, 40);
+  EXPECT_EQ(rig.game.hero.y, 20);
+  EXPECT_EQ(rig.game.hero.x, 40);
   expect_jump_over(rig);
 }
 
@@ -120,8 +120,8 @@ TEST_P(JumpAtTheEdgeTest, HalfACellFromTheEdgeTheSecondHalfIsBlocked) {
   HeroRig rig(open_floor, c.from, 80, {key_at_tick(5.5, c.steer)});
   rig.type({c.steer});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.x, c.to);
-  EXPECT_EQ(rig.hero.y, 60);
+  EXPECT_EQ(rig.game.hero.x, c.to);
+  EXPECT_EQ(rig.game.hero.y, 60);
   expect_jump_over(rig);
   EXPECT_TRUE(rig.keys_left().empty());
   ASSERT_GE(rig.log.size(), 2U);
@@ -138,9 +138,9 @@ TEST(Jump, TwoKeysTypedDuringTheFirstMoveCarryHimSixtyPixels) {
   HeroRig rig(open_floor, 40, 80, {key_at_tick(5.5, key_right), key_at_tick(5.5, key_right)});
   rig.type({key_right, key_left});  // the left key waits when the rises end: flushed
   run_jump(rig);
-  EXPECT_EQ(rig.hero.x, 100);
-  EXPECT_EQ(rig.hero.y, 60);
-  EXPECT_EQ(rig.hero.facing, 1);
+  EXPECT_EQ(rig.game.hero.x, 100);
+  EXPECT_EQ(rig.game.hero.y, 60);
+  EXPECT_EQ(rig.game.hero.facing, 1);
   EXPECT_TRUE(rig.keys_left().empty());
   expect_jump_over(rig);
 }
@@ -149,8 +149,8 @@ TEST(Jump, AFurtherKeyCanTurnTheMoveBack) {
   HeroRig rig(open_floor, 40, 80, {key_at_tick(5.5, key_left)});
   rig.type({key_right});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.x, 40);
-  EXPECT_EQ(rig.hero.facing, 2);
+  EXPECT_EQ(rig.game.hero.x, 40);
+  EXPECT_EQ(rig.game.hero.facing, 2);
 }
 
 TEST(Jump, AWallStopsTheMoveAtTheWholeColumnBeforeIt) {
@@ -158,8 +158,8 @@ TEST(Jump, AWallStopsTheMoveAtTheWholeColumnBeforeIt) {
   HeroRig rig({"", "", "", "00001", "", "1111111111111111"}, 50, 80);
   rig.type({key_right});
   run_jump(rig);
-  EXPECT_EQ(rig.hero.x, 60);
-  EXPECT_EQ(rig.hero.y, 60);
+  EXPECT_EQ(rig.game.hero.x, 60);
+  EXPECT_EQ(rig.game.hero.y, 60);
 }
 
 }  // namespace

@@ -75,20 +75,20 @@ TEST_P(MovesOnScreen, LeaveOnlyTheStageAndTheHero) {
       map[16 * static_cast<int>(r) + column] = static_cast<TileCode>(ch - '0');
     }
   }
-  rig.stage.map = map;
-  rig.hero.x = static_cast<std::int16_t>(c.x);
-  rig.hero.y = static_cast<std::int16_t>(c.y);
+  rig.game.stage.map = map;
+  rig.game.hero.x = static_cast<std::int16_t>(c.x);
+  rig.game.hero.y = static_cast<std::int16_t>(c.y);
   clear_screen(rig.pc);
-  draw_stage(rig.pc, map, rig.sprites);
-  put_image(rig.pc, c.x, c.y, rig.sprites.hero_stand_right, DrawMode::Copy);
+  draw_stage(rig.pc, map, rig.game.sprites);
+  put_image(rig.pc, c.x, c.y, rig.game.sprites.hero_stand_right, DrawMode::Copy);
 
-  const std::vector<const Image*> poses{&rig.sprites.hero_stand_left, &rig.sprites.hero_walk_left,
-                                        &rig.sprites.hero_stand_right, &rig.sprites.hero_walk_right,
-                                        &rig.sprites.hero_air_right,   &rig.sprites.hero_air_left,
-                                        &rig.sprites.hero_jump_right,  &rig.sprites.hero_jump_left};
+  const std::vector<const Image*> poses{&rig.game.sprites.hero_stand_left, &rig.game.sprites.hero_walk_left,
+                                        &rig.game.sprites.hero_stand_right, &rig.game.sprites.hero_walk_right,
+                                        &rig.game.sprites.hero_air_right,   &rig.game.sprites.hero_air_left,
+                                        &rig.game.sprites.hero_jump_right,  &rig.game.sprites.hero_jump_left};
   // A second platform draws what the screen should be.
   stage_tools::PlayRig expected(art);
-  const Image* last = &rig.sprites.hero_stand_right;
+  const Image* last = &rig.game.sprites.hero_stand_right;
   std::pair<int, int> last_at{c.x, c.y};
   int pass_number = 0;
   for (const char* text : c.passes) {
@@ -103,21 +103,21 @@ TEST_P(MovesOnScreen, LeaveOnlyTheStageAndTheHero) {
         last_at = {d.x, d.y};
       }
     }
-    EXPECT_EQ(last_at, (std::pair<int, int>{rig.hero.x, rig.hero.y})) << "pass " << pass_number;
+    EXPECT_EQ(last_at, (std::pair<int, int>{rig.game.hero.x, rig.game.hero.y})) << "pass " << pass_number;
     clear_screen(expected.pc);
-    draw_stage(expected.pc, map, expected.sprites);
+    draw_stage(expected.pc, map, expected.game.sprites);
     const auto pose = std::find(poses.begin(), poses.end(), last) - poses.begin();
-    const Image* const expected_poses[] = {&expected.sprites.hero_stand_left, &expected.sprites.hero_walk_left,
-                                           &expected.sprites.hero_stand_right, &expected.sprites.hero_walk_right,
-                                           &expected.sprites.hero_air_right,   &expected.sprites.hero_air_left,
-                                           &expected.sprites.hero_jump_right,  &expected.sprites.hero_jump_left};
-    put_image(expected.pc, rig.hero.x, rig.hero.y, *expected_poses[pose], DrawMode::Copy);
+    const Image* const expected_poses[] = {&expected.game.sprites.hero_stand_left, &expected.game.sprites.hero_walk_left,
+                                           &expected.game.sprites.hero_stand_right, &expected.game.sprites.hero_walk_right,
+                                           &expected.game.sprites.hero_air_right,   &expected.game.sprites.hero_air_left,
+                                           &expected.game.sprites.hero_jump_right,  &expected.game.sprites.hero_jump_left};
+    put_image(expected.pc, rig.game.hero.x, rig.game.hero.y, *expected_poses[pose], DrawMode::Copy);
     for (int y = 0; y < screen_height; ++y) {
       for (int x = 0; x < screen_width; ++x) {
         const std::size_t i = static_cast<std::size_t>(y * screen_width + x);
         ASSERT_EQ(rig.pc.framebuffer[i], expected.pc.framebuffer[i])
-            << "pass " << pass_number << " " << text << ": pixel (" << x << ", " << y << "), hero at (" << rig.hero.x
-            << ", " << rig.hero.y << ")";
+            << "pass " << pass_number << " " << text << ": pixel (" << x << ", " << y << "), hero at (" << rig.game.hero.x
+            << ", " << rig.game.hero.y << ")";
       }
     }
   }

@@ -29,12 +29,12 @@ void prepare(HeroState& hero, bool left) {
 }
 
 void step(HeroRig& rig, bool left) {
-  HeroContext ctx = rig.context();
+  HeroContext ctx = hero_context(rig.game);
   if (left) {
-    probe_left(rig.hero, rig.stage.map);
+    probe_left(rig.game.hero, rig.game.stage.map);
     walk_left(ctx);
   } else {
-    probe_right(rig.hero, rig.stage.map);
+    probe_right(rig.game.hero, rig.game.stage.map);
     walk_right(ctx);
   }
 }
@@ -44,15 +44,15 @@ class BlockedStepTest : public ::testing::TestWithParam<bool> {};
 TEST_P(BlockedStepTest, TurnsTheHeroAndTakesTheFreshKeyWithoutDrawing) {
   const bool left = GetParam();
   HeroRig rig(walled, 40, 80);
-  rig.hero.landing = 1;
-  prepare(rig.hero, left);
+  rig.game.hero.landing = 1;
+  prepare(rig.game.hero, left);
   rig.type({key_up, key_right});
   step(rig, left);
-  EXPECT_EQ(rig.hero.facing, left ? 2 : 1);
-  EXPECT_EQ(rig.hero.x, 40);
-  EXPECT_EQ(rig.hero.move_x, 0);
-  EXPECT_EQ(rig.hero.landing, 0);  // used up by the blocked step all the same
-  EXPECT_EQ(rig.current_key, up_key_string);
+  EXPECT_EQ(rig.game.hero.facing, left ? 2 : 1);
+  EXPECT_EQ(rig.game.hero.x, 40);
+  EXPECT_EQ(rig.game.hero.move_x, 0);
+  EXPECT_EQ(rig.game.hero.landing, 0);  // used up by the blocked step all the same
+  EXPECT_EQ(rig.game.current_key, up_key_string);
   EXPECT_TRUE(rig.log.empty());
   EXPECT_EQ(rig.keys_left(), std::vector<Key>{key_right});  // no flush either
 }
@@ -81,7 +81,7 @@ TEST_P(StepTest, DrawsItsFramesWithItsPauses) {
   // A key typed while the step is shown.
   HeroRig rig(open_floor, c.from, 80, {testing::key_at_tick(1.5, Key{'a', 0})});
   ASSERT_EQ(rig.ticks(), 0U);
-  const SpriteSet& s = rig.sprites;
+  const SpriteSet& s = rig.game.sprites;
   const Image* stand = c.left ? &s.hero_stand_left : &s.hero_stand_right;
   const Image* walk = c.left ? &s.hero_walk_left : &s.hero_walk_right;
   const Image* air = c.left ? &s.hero_air_left : &s.hero_air_right;
@@ -89,9 +89,9 @@ TEST_P(StepTest, DrawsItsFramesWithItsPauses) {
   const Image* moving = c.airborne ? air : walk;
   put_image(rig.pc, c.from, 80, *still, DrawMode::Copy);
   rig.log.clear();
-  rig.hero.airborne = c.airborne ? 1 : 0;
-  rig.hero.landing = c.landing ? 1 : 0;
-  prepare(rig.hero, c.left);
+  rig.game.hero.airborne = c.airborne ? 1 : 0;
+  rig.game.hero.landing = c.landing ? 1 : 0;
+  prepare(rig.game.hero, c.left);
   rig.type({key_up});
   step(rig, c.left);
 
@@ -111,9 +111,9 @@ TEST_P(StepTest, DrawsItsFramesWithItsPauses) {
   EXPECT_EQ(rig.log.back().tick, static_cast<std::uint64_t>(c.arrive_tick));
   EXPECT_EQ(rig.ticks(), static_cast<std::uint64_t>(c.end_tick));
 
-  EXPECT_EQ(rig.hero.x, c.to);
-  EXPECT_EQ(rig.hero.move_x, 0);
-  EXPECT_EQ(rig.current_key, up_key_string);
+  EXPECT_EQ(rig.game.hero.x, c.to);
+  EXPECT_EQ(rig.game.hero.move_x, 0);
+  EXPECT_EQ(rig.game.current_key, up_key_string);
   EXPECT_EQ(rig.keys_left().size(), c.keeps_keys ? 1U : 0U);
   const std::uint8_t colour = rig.pixel(c.to, 80);
   EXPECT_TRUE(rig.square_is(c.to, 80, colour));
@@ -139,19 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Walk, AStepFromStraddlingIsNeverBlocked) {
   HeroRig rig({"", "", "", "", "0000200", "1111111111111111"}, 70, 80);
-  prepare(rig.hero, false);
+  prepare(rig.game.hero, false);
   step(rig, false);
-  EXPECT_EQ(rig.hero.x, 80);
+  EXPECT_EQ(rig.game.hero.x, 80);
 }
 
 TEST(Walk, ASecondRightKeyIsReadAndTheRestFlushed) {
   HeroRig rig(open_floor, 40, 80);
-  prepare(rig.hero, false);
+  prepare(rig.game.hero, false);
   rig.type({key_right, key_up, key_left});
   step(rig, false);
-  EXPECT_EQ(rig.current_key, right_key_string);  // dropped by the rest of the pass
+  EXPECT_EQ(rig.game.current_key, right_key_string);  // dropped by the rest of the pass
   EXPECT_TRUE(rig.keys_left().empty());
-  EXPECT_EQ(rig.hero.x, 50);
+  EXPECT_EQ(rig.game.hero.x, 50);
 }
 
 }  // namespace

@@ -244,5 +244,19 @@ TEST(Recording, TheDigestTakesTheStageFilePlayed) {
   EXPECT_NE(data_digest(scratch.path / "a", names, scratch.path / "mine.stg"), data_digest(scratch.path / "a", names));
 }
 
+// Recordings already made carry these digests: the names' bytes in it
+// (lower case, forward slashes) and the name a stage file given with
+// --stages counts under must never move.
+TEST(Recording, TheDigestKeepsItsBytes) {
+  testing::ScratchDir scratch;
+  scratch.write("a/IND/Kelpo.STG", "stages");
+  scratch.write("a/Palettes/KELPO.PAL", "colours");
+  scratch.write("b/palettes/kelpo.pal", "colours");
+  scratch.write("mine.stg", "mine");
+  const std::vector<std::string> names{"ind\\kelpo.stg", "palettes\\kelpo.pal"};
+  EXPECT_EQ(data_digest(scratch.path / "a", names), "4cc90771fdaf2452");
+  EXPECT_EQ(data_digest(scratch.path / "b", names, scratch.path / "mine.stg"), "9f10ede45c6063d8");
+}
+
 }  // namespace
 }  // namespace kelpo

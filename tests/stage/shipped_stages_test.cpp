@@ -15,7 +15,6 @@
 #include "stage/script.h"
 #include "stage/solver.h"
 #include "stage/timing.h"
-#include "stage_play.h"
 
 namespace kelpo {
 namespace {
@@ -31,20 +30,20 @@ std::string file_bytes(const std::filesystem::path& path) {
 }
 
 TEST(ShippedStages, ReadAsTheHeaderCountsThemWithStartsOnGround) {
-  testing::PlayRig rig;
-  testing::open_stage_file(rig, assets);
-  const std::string header = rig.stage.stage_line;
+  stage_tools::PlayRig rig;
+  stage_tools::open_stage_file(rig, stage_file);
+  const std::string header = rig.game.stage.stage_line;
   int count = 0;
-  while (testing::next_stage(rig)) {
+  while (stage_tools::next_stage(rig)) {
     ++count;
-    const int x = rig.hero.x;
-    const int y = rig.hero.y;
+    const int x = rig.game.hero.x;
+    const int y = rig.game.hero.y;
     SCOPED_TRACE("stage " + std::to_string(count));
     EXPECT_TRUE(x >= 0 && x <= 280 && x % 20 == 0) << "start x " << x;
     EXPECT_TRUE(y >= 0 && y <= 160 && y % 20 == 0) << "start y " << y;
     const int cell = 16 * (y / 20) + x / 20 + 1;
-    EXPECT_EQ(rig.stage.map[cell], 0) << "the hero starts inside a tile";
-    EXPECT_NE(rig.stage.map[cell + 16], 0) << "the hero does not start on ground";
+    EXPECT_EQ(rig.game.stage.map[cell], 0) << "the hero starts inside a tile";
+    EXPECT_NE(rig.game.stage.map[cell + 16], 0) << "the hero does not start on ground";
   }
   EXPECT_GE(count, 20);
   EXPECT_EQ(header, "NSTG " + std::to_string(count));
@@ -78,10 +77,10 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
     ASSERT_LE(number, solutions.size()) << "no winning passes for this stage";
     for (const auto& pass : solutions[number - 1]) {
       const std::string text = stage_tools::pass_text(pass);
-      ASSERT_FALSE(stage_tools::at_finish(rig.hero)) << "finished before the pass " << text;
+      ASSERT_FALSE(at_finish(rig.game.hero)) << "finished before the pass " << text;
       ASSERT_EQ(stage_tools::play_pass(rig, pass), stage_tools::PassOutcome::Played) << "in the pass " << text;
     }
-    EXPECT_EQ(rig.hero.x, 300);
+    EXPECT_EQ(rig.game.hero.x, 300);
     read_key(rig.pc);  // the pass that changes the stage
   }
   EXPECT_EQ(number, solutions.size());
@@ -147,9 +146,9 @@ TEST(ShippedStages, TheVictoryScriptIsTheWaysByHand) {
   std::vector<stage_tools::HumanWay> ways;
   double entry = 0.0;
   while (stage_tools::next_stage(rig)) {
-    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.hero), {}, entry);
+    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.game.hero), {}, entry);
     ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
-    stage_tools::place(rig.hero, way->way.spots.back());
+    stage_tools::place(rig.game.hero, way->way.spots.back());
     entry = way->end_ms;
     ways.push_back(*way);
   }

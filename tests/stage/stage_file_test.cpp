@@ -9,7 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "stage_play.h"
+#include "headless_rig.h"
+#include "stage_text.h"
 #include "stage/stage.h"
 
 namespace kelpo {
@@ -17,34 +18,9 @@ namespace {
 
 const std::string stage_name = "ind\\kelpo.stg";
 
-// Lines joined with CR LF, as a DOS editor writes them.
-std::string dos_text(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-const std::string empty_row = "|0000000000000000|";
-
-std::vector<std::string> grid(std::string first_row = empty_row) {
-  std::vector<std::string> rows(10, empty_row);
-  rows[0] = std::move(first_row);
-  rows[9] = "|1111111111111111|";
-  return rows;
-}
-
-std::vector<std::string> stage_lines(const std::string& number, const std::string& x_line, const std::string& y_line,
-                                     std::vector<std::string> rows) {
-  std::vector<std::string> lines{"[ STG " + number + "]", x_line, y_line};
-  lines.insert(lines.end(), rows.begin(), rows.end());
-  return lines;
-}
-
-std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using fixtures::concat;
+using fixtures::grid;
+using fixtures::stage_lines;
 
 class StageFileTest : public ::testing::Test {
  protected:
@@ -57,21 +33,21 @@ class StageFileTest : public ::testing::Test {
   }
   ~StageFileTest() override { std::filesystem::remove_all(dir); }
 
-  void open(const std::vector<std::string>& lines) { open_bytes(dos_text(lines)); }
+  void open(const fixtures::Lines& lines) { open_bytes(fixtures::joined(lines)); }
   void open_bytes(const std::string& bytes) {
     std::ofstream(dir / "ind" / "kelpo.stg", std::ios::binary) << bytes;
     close_file(rig.pc, stage_file_number);
     open_text_file(rig.pc, stage_name, stage_file_number);
   }
-  bool read() { return read_stage(rig.pc, rig.stage, rig.hero.x, rig.hero.y); }
+  bool read() { return read_stage(rig.pc, rig.game.stage, rig.game.hero.x, rig.game.hero.y); }
   // Header and one stage, the stage failing or not.
   void read_first() {
-    read_stage_header(rig.pc, rig.stage);
+    read_stage_header(rig.pc, rig.game.stage);
     read();
   }
 
   std::filesystem::path dir;
-  testing::PlayRig rig;
+  testing::HeadlessRig rig;
 };
 
 TEST_F(StageFileTest, ReadsEachStageInTurnThenReportsTheEnd) {
@@ -80,32 +56,32 @@ TEST_F(StageFileTest, ReadsEachStageInTurnThenReportsTheEnd) {
                {"between the stages"},
                stage_lines("2", "KELPOX=300", "KELPOY=20", grid("|0400000000000000|")),
                {"end"}}));
-  read_stage_header(rig.pc, rig.stage);
-  EXPECT_EQ(rig.stage.stage_line, "NSTG 2");
+  read_stage_header(rig.pc, rig.game.stage);
+  EXPECT_EQ(rig.game.stage.stage_line, "NSTG 2");
 
   ASSERT_TRUE(read());
-  EXPECT_EQ(rig.stage.start_x, 40);
-  EXPECT_EQ(rig.stage.start_y, 160);
-  EXPECT_EQ(rig.hero.x, 40);
-  EXPECT_EQ(rig.hero.y, 160);
-  EXPECT_EQ(rig.stage.map[1], 2);
-  EXPECT_EQ(rig.stage.map[16], 3);
-  EXPECT_EQ(rig.stage.map[145], 1);
-  EXPECT_EQ(rig.stage.stage_line, "|1111111111111111|");
+  EXPECT_EQ(rig.game.stage.start_x, 40);
+  EXPECT_EQ(rig.game.stage.start_y, 160);
+  EXPECT_EQ(rig.game.hero.x, 40);
+  EXPECT_EQ(rig.game.hero.y, 160);
+  EXPECT_EQ(rig.game.stage.map[1], 2);
+  EXPECT_EQ(rig.game.stage.map[16], 3);
+  EXPECT_EQ(rig.game.stage.map[145], 1);
+  EXPECT_EQ(rig.game.stage.stage_line, "|1111111111111111|");
 
   ASSERT_TRUE(read());
-  EXPECT_EQ(rig.hero.x, 300);
-  EXPECT_EQ(rig.hero.y, 20);
-  EXPECT_EQ(rig.stage.map[1], 0);
-  EXPECT_EQ(rig.stage.map[2], 4);
+  EXPECT_EQ(rig.game.hero.x, 300);
+  EXPECT_EQ(rig.game.hero.y, 20);
+  EXPECT_EQ(rig.game.stage.map[1], 0);
+  EXPECT_EQ(rig.game.stage.map[2], 4);
 
-  rig.hero.x = 123;  // moved while playing
+  rig.game.hero.x = 123;  // moved while playing
   EXPECT_FALSE(read());
-  EXPECT_EQ(rig.stage.start_x, 300);
-  EXPECT_EQ(rig.stage.start_y, 20);
-  EXPECT_EQ(rig.stage.map[2], 4);
-  EXPECT_EQ(rig.hero.x, 123);
-  EXPECT_EQ(rig.stage.stage_line, "end");
+  EXPECT_EQ(rig.game.stage.start_x, 300);
+  EXPECT_EQ(rig.game.stage.start_y, 20);
+  EXPECT_EQ(rig.game.stage.map[2], 4);
+  EXPECT_EQ(rig.game.hero.x, 123);
+  EXPECT_EQ(rig.game.stage.stage_line, "end");
 }
 
 TEST_F(StageFileTest, ANewGameReadsTheFileAgainFromItsFirstStage) {
@@ -115,8 +91,8 @@ TEST_F(StageFileTest, ANewGameReadsTheFileAgainFromItsFirstStage) {
   EXPECT_FALSE(read());
   open(file);  // the next game; the line kept from the last one is not a header
   read_first();
-  EXPECT_EQ(rig.hero.x, 60);
-  EXPECT_EQ(rig.hero.y, 40);
+  EXPECT_EQ(rig.game.hero.x, 60);
+  EXPECT_EQ(rig.game.hero.y, 40);
 }
 
 struct StartLineCase {
@@ -132,8 +108,8 @@ class StartLineTest : public StageFileTest, public ::testing::WithParamInterface
 TEST_P(StartLineTest, TheNumberStartsAtCharacterEight) {
   open(concat({{"NSTG 1"}, stage_lines("1", GetParam().line, "KELPOY=160", grid()), {"end"}}));
   read_first();
-  EXPECT_EQ(rig.stage.start_x, GetParam().start_x);
-  EXPECT_EQ(rig.hero.x, GetParam().start_x);
+  EXPECT_EQ(rig.game.stage.start_x, GetParam().start_x);
+  EXPECT_EQ(rig.game.hero.x, GetParam().start_x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StartLineTest,
@@ -152,7 +128,7 @@ TEST_F(StageFileTest, GridLinesGiveDigitsAndZerosForTheRest) {
   rows[4] = "|0000000000000007777";  // past the 17th character: ignored
   open(concat({{"NSTG 1"}, stage_lines("1", "KELPOX=0", "KELPOY=0", rows), {"end"}}));
   read_first();
-  const StageMap& map = rig.stage.map;
+  const StageMap& map = rig.game.stage.map;
   const std::vector<TileCode> row1{0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
   const std::vector<TileCode> row2{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const std::vector<TileCode> row3{0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9};
@@ -175,24 +151,27 @@ TEST_F(StageFileTest, SkipsOtherLinesBeforeEachKeyButNotBeforeTheGrid) {
                rows,
                {"end"}}));
   read_first();
-  EXPECT_EQ(rig.stage.start_x, 40);
-  EXPECT_EQ(rig.stage.start_y, 60);
-  EXPECT_EQ(rig.stage.map[1], 3);
-  EXPECT_EQ(rig.stage.map[145], 0);  // the real tenth row was never read
+  EXPECT_EQ(rig.game.stage.start_x, 40);
+  EXPECT_EQ(rig.game.stage.start_y, 60);
+  EXPECT_EQ(rig.game.stage.map[1], 3);
+  EXPECT_EQ(rig.game.stage.map[145], 0);  // the real tenth row was never read
 }
 
-TEST_F(StageFileTest, AStageLineThatIsTheLastLineIsTheEnd) {
-  open(concat({{"NSTG 2"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid()), {"[ STG 2]"}}));
-  read_first();
-  EXPECT_FALSE(read());
-}
-
-TEST_F(StageFileTest, ReadsAFileWithoutAFinalLineEnd) {
-  std::string bytes = dos_text(concat({{"NSTG 1"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid())}));
-  bytes += "end";
-  open_bytes(bytes);
-  read_first();
-  EXPECT_FALSE(read());
+TEST_F(StageFileTest, TheLastLineEndsTheReadingWhateverItIs) {
+  const std::string one_stage = fixtures::joined(concat({{"NSTG 2"}, stage_lines("1", "KELPOX=0", "KELPOY=0", grid())}));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a stage line as the last line", one_stage + "[ STG 2]\r\n"},
+      {"no line end after the last line", one_stage + "end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_bytes(c.bytes);
+    read_first();
+    EXPECT_FALSE(read());
+  }
 }
 
 struct FailureCase {

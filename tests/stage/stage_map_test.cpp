@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "stage_play.h"
+#include "headless_rig.h"
 #include "test_sprites.h"
 
 namespace kelpo {
@@ -19,12 +19,12 @@ class DrawStageTest : public ::testing::Test {
   }
   std::uint8_t pixel(int x, int y) const { return rig.pc.framebuffer[static_cast<std::size_t>(y * 320 + x)]; }
 
-  testing::PlayRig rig;
+  testing::HeadlessRig rig;
   std::vector<DrawCall> log;
 };
 
 TEST_F(DrawStageTest, AnEmptyMapDrawsNothing) {
-  draw_stage(rig.pc, StageMap{}, rig.sprites);
+  draw_stage(rig.pc, StageMap{}, rig.game.sprites);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(pixel(0, 0), 77);
   EXPECT_EQ(pixel(319, 199), 77);
@@ -39,7 +39,7 @@ TEST_F(DrawStageTest, DrawsSolidCellsInCellOrderInCopyMode) {
   map[160] = 7;
   map[100] = 10;  // not a tile code: nothing drawn
   map[101] = -1;
-  draw_stage(rig.pc, map, rig.sprites);
+  draw_stage(rig.pc, map, rig.game.sprites);
 
   struct Expected {
     int x, y, tile;
@@ -49,7 +49,7 @@ TEST_F(DrawStageTest, DrawsSolidCellsInCellOrderInCopyMode) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(log[i].x, expected[i].x) << i;
     EXPECT_EQ(log[i].y, expected[i].y) << i;
-    EXPECT_EQ(log[i].image, &rig.sprites.tile_images[static_cast<std::size_t>(expected[i].tile)]) << i;
+    EXPECT_EQ(log[i].image, &rig.game.sprites.tile_images[static_cast<std::size_t>(expected[i].tile)]) << i;
     EXPECT_EQ(log[i].mode, DrawMode::Copy) << i;
   }
   EXPECT_EQ(pixel(319, 199), tile_colour(7));
@@ -59,10 +59,10 @@ TEST_F(DrawStageTest, DrawsSolidCellsInCellOrderInCopyMode) {
 }
 
 TEST_F(DrawStageTest, TilePixelsOfColourZeroReplaceTheScreen) {
-  rig.sprites.tile_images[3].storage[4] = 0;  // the top-left pixel
+  rig.game.sprites.tile_images[3].storage[4] = 0;  // the top-left pixel
   StageMap map;
   map[18] = 3;
-  draw_stage(rig.pc, map, rig.sprites);
+  draw_stage(rig.pc, map, rig.game.sprites);
   EXPECT_EQ(pixel(20, 20), 0);
   EXPECT_EQ(pixel(21, 20), tile_colour(3));
 }

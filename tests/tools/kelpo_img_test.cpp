@@ -151,6 +151,26 @@ TEST(KelpoImgFromPng, ForeignColoursAreListedWithTheirCountsOrMovedByNearest) {
   EXPECT_EQ(read_bsv(out).pixels, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 1, 1, 1, 1, 1}));
 }
 
+// A photograph has far more colours than a palette: each one still goes to its own nearest.
+TEST(KelpoImgFromPng, NearestMovesEachOfMoreColoursThanAByteCounts) {
+  ScratchDir scratch;
+  Palette palette{};
+  palette[1] = {255, 0, 0};
+  RgbImage rgb(300, 1, {0, 0, 0});
+  std::vector<std::uint8_t> nearest(300);
+  for (int x = 0; x < 300; ++x) {
+    // Reds going up, then (past the 256th colour) coming down again.
+    const auto red = static_cast<std::uint8_t>(x < 256 ? x : 255 - (x - 256));
+    rgb.set(x, 0, {red, static_cast<std::uint8_t>(x < 256 ? 0 : 1), 0});
+    nearest[static_cast<std::size_t>(x)] = red >= 128 ? 1 : 0;
+  }
+  const fs::path png = scratch.path / "photo.png";
+  write_rgb_png(png, rgb);
+  const PngPicture back = read_png(png, &palette, true);
+  EXPECT_EQ(back.image.pixels, nearest);
+  EXPECT_EQ(back.moved_pixels, 298) << "black and red are the palette's own";
+}
+
 // An image editor that sorts the colour table keeps the colours, not the
 // indexes: the file comes back the same.
 TEST(KelpoImgFromPng, AReorderedColourTableGivesTheSameBytes) {

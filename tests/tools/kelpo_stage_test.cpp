@@ -15,6 +15,7 @@
 #include "stage/check_ways.h"
 #include "stage/script.h"
 #include "stage/timing.h"
+#include "stage_text.h"
 #include "tool_test_support.h"
 
 namespace kelpo::stage_tools {
@@ -29,57 +30,23 @@ const std::string game = KELPO_PATH;
 const fs::path run_dir = KELPO_RUN_DIR_PATH;
 const fs::path shipped = fs::path(KELPO_ASSETS_DIR) / "ind" / "kelpo.stg";
 
-const std::string empty_row = "|0000000000000000|";
-const std::string ground_row = "|1111111111111111|";
+using fixtures::joined;
+using fixtures::Lines;
 
-// Two flat stages, each walked through; the line numbers in the comments.
-std::vector<std::string> good_file() {
-  std::vector<std::string> lines{"Two stages", "NSTG 2", ""};  // 1-3
-  for (const char* number : {"1", "2"}) {
-    lines.push_back(std::string("[ STG ") + number + "]");  // 4, 18
-    lines.push_back("KELPOX=0");                              // 5, 19
-    lines.push_back("KELPOY=160");                            // 6, 20
-    for (int row = 1; row <= 9; ++row) lines.push_back(empty_row);  // 7-15, 21-29
-    lines.push_back(ground_row);                              // 16, 30
-    if (number[0] == '1') lines.push_back("");                // 17
-  }
-  lines.push_back("The end");  // 31
-  return lines;
-}
+// Two flat stages, each walked through. Lines 1-3: a title, the header, a
+// blank line; 4-16 stage 1 (its "[ STG" line, KELPOX, KELPOY, nine empty
+// rows 7-15, the ground 16); 17 blank; 18-30 stage 2 (rows 21-29, ground
+// 30); 31 "The end".
+Lines good_file() { return fixtures::kept_lines("two_stages.stg"); }
 
-std::string joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-  std::string text;
-  for (const auto& line : lines) text += line + end;
-  return text;
-}
-
-std::string with_line(int number, const std::string& text) {
-  auto lines = good_file();
-  lines[static_cast<std::size_t>(number - 1)] = text;
-  return joined(lines);
-}
-
-std::string inserted(int before, const std::string& text) {
-  auto lines = good_file();
-  lines.insert(lines.begin() + before - 1, text);
-  return joined(lines);
-}
-
-std::string first_lines(int count) {
-  auto lines = good_file();
-  lines.resize(static_cast<std::size_t>(count));
-  return joined(lines);
-}
-
-std::string without_line(int number) {
-  auto lines = good_file();
-  lines.erase(lines.begin() + number - 1);
-  return joined(lines);
-}
+std::string with_line(int number, const std::string& text) { return joined(fixtures::with_line(good_file(), number, text)); }
+std::string inserted(int before, const std::string& text) { return joined(fixtures::inserted(good_file(), before, text)); }
+std::string first_lines(int count) { return joined(fixtures::first_lines(good_file(), count)); }
+std::string without_line(int number) { return joined(fixtures::without_line(good_file(), number)); }
 
 std::string wall_in_stage_2() {
-  auto lines = good_file();
-  for (int line = 21; line <= 29; ++line) lines[static_cast<std::size_t>(line - 1)] = "|0000000100000000|";
+  Lines lines = good_file();
+  for (int line = 21; line <= 29; ++line) lines = fixtures::with_line(lines, line, "|0000000100000000|");
   return joined(lines);
 }
 
@@ -109,6 +76,9 @@ void PrintTo(const Damage& c, std::ostream* out) { *out << c.name; }
 std::vector<Damage> damages() {
   return {
       {"no_header_line", without_line(2), {{30, 1, true}}},
+      {"the_header_alone", joined({"NSTG 0"}), {{1, 1, true}}},
+      {"no_stage_after_the_header", first_lines(3), {{3, 1, true}}},
+      {"a_start_out_of_16_bits", with_line(5, "KELPOX=40000"), {{5, 1, true}}},
       {"end_inside_the_start_search", first_lines(19), {{19, 2, true}}},
       {"end_inside_a_grid", first_lines(25), {{25, 2, true}}},
       {"no_line_after_the_last_stage", first_lines(30), {{30, 2, true}}},
@@ -172,7 +142,7 @@ std::vector<Damage> damages() {
        {{8, 1, true,
          "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
          "7 (\"\") is read as its top row"}}},
-      {"a_grid_row_too_many", inserted(10, ground_row),
+      {"a_grid_row_too_many", inserted(10, fixtures::ground_row),
        {{7, 1, true,
          "stage 1 has 11 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid and "
          "passes over the rest, from line 17 on"}}},
@@ -209,11 +179,21 @@ TEST_P(CheckDamaged, IsToldWhereAndHowBad) {
 INSTANTIATE_TEST_SUITE_P(Stages, CheckDamaged, ::testing::ValuesIn(damages()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
+// The whole text of every finding of the table, kept in one listing.
+TEST(CheckStageFile, SaysOfEachDamageWhatTheKeptListingSays) {
   ScratchDir scratch;
   const fs::path file = scratch.path / "kelpo.stg";
-  std::ofstream(file, std::ios::binary) << joined(good_file());
-  EXPECT_TRUE(check_stage_file(file).empty());
+  std::string listing;
+  for (const Damage& damage : damages()) {
+    std::ofstream(file, std::ios::binary) << damage.bytes;
+    listing += std::string("# ") + damage.name + "\n";
+    for (const auto& p : check_stage_file(file)) listing += problem_line("kelpo.stg", p) + "\n";
+  }
+  EXPECT_TRUE(fixtures::same_as_kept("damaged_checks.txt", listing)) << listing;
+}
+
+TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
+  EXPECT_TRUE(check_stage_file(fixtures::kept_file("two_stages.stg")).empty());
   EXPECT_TRUE(check_stage_file(shipped).empty());
 }
 
@@ -270,12 +250,9 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }
 
-// One stage between a header and an end line: rows from the top.
+// One stage between a header and an end line: the cells of its rows from the top.
 std::string one_stage(const std::vector<std::string>& rows) {
-  std::vector<std::string> lines{"One stage", "NSTG 1", "[ STG 1]", "KELPOX=0", "KELPOY=160"};
-  for (const auto& row : rows) lines.push_back("|" + row + "|");
-  lines.push_back("The end");
-  return joined(lines);
+  return joined(fixtures::stage_file({fixtures::stage(1, 0, 160, rows)}, "One stage", "The end"));
 }
 
 // Pillars over the deadly bottom row, crossed by jumps steered over a pit.
@@ -354,9 +331,9 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
   std::vector<HumanWay> ways;
   double entry = 0.0;
   while (next_stage(rig)) {
-    const auto way = solve_stage_by_hand(rig, spot_of(rig.hero), {}, entry);
+    const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), {}, entry);
     ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
-    place(rig.hero, way->way.spots.back());
+    place(rig.game.hero, way->way.spots.back());
     entry = way->end_ms;
     ways.push_back(*way);
   }
@@ -444,7 +421,7 @@ TEST(KelpoStage, EveryCommandAnswersHelp) {
 TEST(KelpoStage, RenderFindsTheGameFilesBesideTheProgram) {
   ScratchDir scratch;
   const fs::path mine = scratch.path / "mine.stg";
-  std::ofstream(mine, std::ios::binary) << joined(good_file());
+  fs::copy_file(fixtures::kept_file("two_stages.stg"), mine);
   const fs::path drawn = scratch.path / "drawn.png";
   const auto result =
       run_command("cd '" + scratch.path.string() + "' && " + tool + " render mine.stg --stage 2 drawn.png", scratch.path);
@@ -480,8 +457,7 @@ TEST(KelpoStage, RenderDrawsTheStageAsTheGameShowsIt) {
 
 TEST(KelpoStage, AnOutputThatCannotBeWrittenFailsWithTheFileAndTheReason) {
   ScratchDir scratch;
-  const fs::path file = scratch.path / "kelpo.stg";
-  std::ofstream(file, std::ios::binary) << joined(good_file());
+  const fs::path file = fixtures::kept_file("two_stages.stg");
   const fs::path stages = run_dir / "ind" / "kelpo.stg";
   for (const auto& [command, says] :
        {std::pair{" solve '" + file.string() + "' --script /dev/full >/dev/null", "cannot write /dev/full: No space left"},
@@ -496,21 +472,29 @@ TEST(KelpoStage, AnOutputThatCannotBeWrittenFailsWithTheFileAndTheReason) {
 }
 
 // The ways of two small stages, pinned for both models of the keys: a
-// change in the moves or the search shows here first.
+// change in the moves or the search shows here first. The whole listings
+// are kept beside the fixtures.
 TEST(KelpoStage, WaysOfSmallStages) {
   ScratchDir scratch;
-  auto lines = good_file();
+  Lines lines = good_file();
   lines[28] = "|0000000100000000|";  // stage 2: one crate to hop over
   lines[27] = "|0000000100000000|";  // two high
   const fs::path file = scratch.path / "small.stg";
   std::ofstream(file, std::ios::binary) << joined(lines);
-  const auto stage_lines = [&](const std::string& options) {
+  const auto solved = [&](const std::string& options) {
     const fs::path out = scratch.path / "out.txt";
     EXPECT_EQ(run_command(tool + " solve '" + file.string() + "' " + options + " >'" + out.string() + "'", scratch.path)
                   .status,
               0);
+    return read_text(out);
+  };
+  const std::string by_reads = solved("--timing reads");
+  const std::string by_hand = solved("");
+  EXPECT_TRUE(fixtures::same_as_kept("small_stages_by_reads.txt", by_reads)) << by_reads;
+  EXPECT_TRUE(fixtures::same_as_kept("small_stages_by_hand.txt", by_hand)) << by_hand;
+  const auto stage_lines = [&](const std::string& text) {
     std::vector<std::string> found;
-    std::istringstream listing(read_text(out));
+    std::istringstream listing(text);
     for (std::string line; std::getline(listing, line);) {
       if (line.rfind("stage ", 0) == 0) found.push_back(line.substr(0, line.find(':', 9)));
       if (line.rfind("  needs: ", 0) == 0 || line.rfind("  narrowest window: ", 0) == 0) found.push_back(line);
@@ -518,12 +502,12 @@ TEST(KelpoStage, WaysOfSmallStages) {
     return found;
   };
   // Read by read, a hop and steps in the air carry the hero over the crate.
-  EXPECT_EQ(stage_lines("--timing reads"),
+  EXPECT_EQ(stage_lines(by_reads),
             (std::vector<std::string>{"stage 1: 30 passes, 30 keys", "  needs: walking only",
                                       "stage 2: 20 passes, 20 keys", "  needs: hop"}));
   // By hand, every key of a walk comes with the hero at rest; over the
   // crate a key must come while he is in the air, within three ticks.
-  EXPECT_EQ(stage_lines(""),
+  EXPECT_EQ(stage_lines(by_hand),
             (std::vector<std::string>{
                 "stage 1: 30 passes, 30 keys", "  needs: walking only",
                 "  narrowest window: none: every key is pressed with the hero standing still",
@@ -537,7 +521,7 @@ TEST(KelpoStage, WaysOfSmallStages) {
 // shelters the cells above it.
 TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
   ScratchDir scratch;
-  auto lines = good_file();
+  Lines lines = good_file();
   lines[15] = "|1111011111111111|";  // stage 1: a pit in column 5
   lines[8] = "|0000100000000000|";   // under a crate in row 3
   lines[28] = "|0000000100000000|";  // stage 2: a crate two high

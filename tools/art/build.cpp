@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "game/game.h"
+#include "host/data_path.h"
 #include "bsv.h"
 #include "font.h"
 #include "picture.h"
@@ -139,12 +141,15 @@ void check_picture_colours(const BuiltArt& art) {
 }
 
 void write_run_dir(const BuiltArt& art, const fs::path& run) {
+  const fs::path picture = run / host_path(picture_file);
+  const fs::path palette = run / host_path(palette_file);
   fs::create_directories(run / "tiles");
-  fs::create_directories(run / "palettes");
+  fs::create_directories(picture.parent_path());
+  fs::create_directories(palette.parent_path());
   for (std::size_t k = 0; k < art.images.size(); ++k)
     write_bsv(run / "tiles" / (std::string(art_roles()[k].stem) + ".bsv"), art.images[k]);
-  write_file_bytes(run / "tiles" / "kelpon.bmp", encode_bmp(art.picture, art.picture_colours));
-  write_palette(run / "palettes" / "kelpo.pal", art.palette);
+  write_file_bytes(picture, encode_bmp(art.picture, art.picture_colours));
+  write_palette(palette, art.palette);
 }
 
 }  // namespace kelpo::art

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,156 @@ int nearest_colour(const Palette& palette, Rgb8 colour) {
   return best;
 }
 
+// The file, once its first bytes say it is a PNG.
+File open_png(const std::string& name) {
+  File file{std::fopen(name.c_str(), "rb")};
+  if (!file) throw ArtError(name + ": cannot open");
+  unsigned char signature[8] = {};
+  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+    throw ArtError(name + ": not a PNG file");
+  std::rewind(file.get());
+  return file;
+}
+
+// A PNG's pixels as libpng gives them: an index or an RGBA quad each.
+struct DecodedPng {
+  RawPng raw;
+  std::size_t stride = 0;
+  std::vector<std::uint8_t> data;
+  const std::uint8_t* pixel(int x, int y) const {
+    return data.data() + static_cast<std::size_t>(y) * stride +
+           static_cast<std::size_t>(x) * static_cast<std::size_t>(raw.channels);
+  }
+};
+
+// An index past the PNG's own colour table has no colour: libpng only warns of it.
+void check_indexes(const DecodedPng& png, const std::string& name) {
+  const RawPng& raw = png.raw;
+  for (std::size_t i = 0; i < png.data.size(); ++i) {
+    if (png.data[i] >= raw.plte_count) {
+      throw ArtError(name + ": pixel (" + std::to_string(i % raw.width) + ", " + std::to_string(i / raw.width) +
+                     ") has colour index " + std::to_string(png.data[i]) + ", past the PNG's colour table of " +
+                     std::to_string(raw.plte_count) + " colour" + (raw.plte_count == 1 ? "" : "s"));
+    }
+  }
+}
+
+// The whole image, refused on any failure or warning of libpng's and on a
+// size the game cannot use.
+DecodedPng decode_png(std::FILE* file, const std::string& name) {
+  PngFailure failure;  // a warning of either pass refuses the file
+  DecodedPng png;
+  RawPng& raw = png.raw;
+  if (!read_header(file, failure, raw)) throw ArtError(name + ": bad PNG: " + failure.message);
+  if (raw.width == 0 || raw.height == 0 || raw.width > 4096 || raw.height > 4096)
+    throw ArtError(name + ": PNG of " + std::to_string(raw.width) + "x" + std::to_string(raw.height) +
+                   " is not a size the game can use");
+  png.stride = raw.width * static_cast<std::size_t>(raw.channels);
+  png.data.resize(png.stride * raw.height);
+  std::vector<png_bytep> rows(raw.height);
+  for (std::size_t y = 0; y < raw.height; ++y) rows[y] = png.data.data() + y * png.stride;
+  std::rewind(file);
+  if (!read_rows(file, failure, raw, rows.data())) throw ArtError(name + ": bad PNG: " + failure.message);
+  if (raw.indexed) check_indexes(png, name);
+  if (failure.warning[0] != '\0') throw ArtError(name + ": bad PNG: " + failure.warning);
+  return png;
+}
+
+Palette own_colours(const RawPng& raw) {
+  Palette own{};
+  for (int i = 0; i < raw.plte_count; ++i)
+    own[static_cast<std::size_t>(i)] = {raw.plte[i].red, raw.plte[i].green, raw.plte[i].blue};
+  return own;
+}
+
+// A pixel's colour, and in an indexed PNG its own index (-1 otherwise).
+struct PixelColour {
+  Rgb8 colour;
+  int own_index = -1;
+  // Colours apart by their own index in an indexed PNG, else by their RGB.
+  std::uint32_t key() const {
+    return own_index >= 0 ? (1U << 24) | static_cast<std::uint32_t>(own_index)
+                          : (static_cast<std::uint32_t>(colour.r) << 16) |
+                                (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
+  }
+};
+
+// Nothing for a fully transparent pixel, which is colour 0; a partly
+// transparent one is refused.
+std::optional<PixelColour> pixel_colour(const DecodedPng& png, const Palette& own, int x, int y,
+                                        const std::string& name) {
+  const std::uint8_t* p = png.pixel(x, y);
+  if (png.raw.indexed) return PixelColour{own[p[0]], p[0]};
+  if (p[3] == 0) return std::nullopt;
+  if (p[3] != 0xFF) {
+    throw ArtError(name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") is partly transparent; images have no transparency");
+  }
+  return PixelColour{{p[0], p[1], p[2]}};
+}
+
+// A colour of the image, with its palette index (-1: none).
+struct Use {
+  Rgb8 colour;
+  int index = -1;
+  long pixels = 0;
+  int x = 0;  // where it is first used
+  int y = 0;
+};
+
+// The image's colours in order of first use, each matched to the palette.
+struct ColourUses {
+  std::vector<Use> uses;
+  std::map<std::uint32_t, std::size_t> use_of;  // by PixelColour::key
+};
+
+ColourUses colour_uses(const DecodedPng& png, const Palette& own, const Palette& palette, const std::string& name) {
+  ColourUses found;
+  for (int y = 0; y < static_cast<int>(png.raw.height); ++y)
+    for (int x = 0; x < static_cast<int>(png.raw.width); ++x) {
+      const std::optional<PixelColour> pixel = pixel_colour(png, own, x, y, name);
+      if (!pixel) continue;
+      auto [it, added] = found.use_of.emplace(pixel->key(), found.uses.size());
+      if (added) found.uses.push_back(Use{pixel->colour, match_colour(palette, pixel->colour, pixel->own_index), 0, x, y});
+      ++found.uses[it->second].pixels;
+    }
+  return found;
+}
+
+// The colours not in the palette, each with its count and first pixel.
+void refuse_foreign(const std::vector<Use>& uses, const std::string& name) {
+  std::vector<const Use*> foreign;
+  for (const Use& use : uses)
+    if (use.index < 0) foreign.push_back(&use);
+  if (foreign.empty()) return;
+  std::string list;
+  std::size_t shown = 0;
+  for (const Use* use : foreign) {
+    if (shown++ == 8) {
+      list += ", and " + std::to_string(foreign.size() - 8) + " more";
+      break;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", use->colour.r, use->colour.g, use->colour.b);
+    list += std::string(shown == 1 ? "" : ", ") + hex + " (" + std::to_string(use->pixels) + " pixel" +
+            (use->pixels == 1 ? "" : "s") + ", first at (" + std::to_string(use->x) + ", " + std::to_string(use->y) +
+            "))";
+  }
+  throw ArtError(name + ": " + std::to_string(foreign.size()) + " colour" + (foreign.size() == 1 ? " is" : "s are") +
+                 " not in the game's palette: " + list + "; --nearest maps them to the nearest palette colours");
+}
+
+// Gives each colour not in the palette the nearest one; the pixels moved.
+long move_to_nearest(std::vector<Use>& uses, const Palette& palette) {
+  long moved = 0;
+  for (Use& use : uses) {
+    if (use.index >= 0) continue;
+    use.index = nearest_colour(palette, use.colour);
+    moved += use.pixels;
+  }
+  return moved;
+}
+
 }  // namespace
 
 void write_indexed_png(const std::filesystem::path& path, const IndexedImage& image, const Palette& palette) {
@@ -199,124 +350,30 @@ PngPicture read_picture_png(const std::filesystem::path& path, const Palette& pa
 
 PngPicture read_png(const std::filesystem::path& path, const Palette* palette, bool nearest) {
   const std::string name = path.string();
-  File file{std::fopen(name.c_str(), "rb")};
-  if (!file) throw ArtError(name + ": cannot open");
-  unsigned char signature[8] = {};
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
-    throw ArtError(name + ": not a PNG file");
-  std::rewind(file.get());
-  PngFailure failure;
-  RawPng raw;
-  if (!read_header(file.get(), failure, raw)) throw ArtError(name + ": bad PNG: " + failure.message);
-  if (raw.width == 0 || raw.height == 0 || raw.width > 4096 || raw.height > 4096)
-    throw ArtError(name + ": PNG of " + std::to_string(raw.width) + "x" + std::to_string(raw.height) +
-                   " is not a size the game can use");
-  const std::size_t stride = raw.width * static_cast<std::size_t>(raw.channels);
-  std::vector<std::uint8_t> data(stride * raw.height);
-  std::vector<png_bytep> rows(raw.height);
-  for (std::size_t y = 0; y < raw.height; ++y) rows[y] = data.data() + y * stride;
-  std::rewind(file.get());
-  if (!read_rows(file.get(), failure, raw, rows.data())) throw ArtError(name + ": bad PNG: " + failure.message);
-  if (raw.indexed) {
-    // An index past the PNG's own colour table has no colour: libpng only warns of it.
-    for (std::size_t i = 0; i < data.size(); ++i) {
-      if (data[i] >= raw.plte_count) {
-        throw ArtError(name + ": pixel (" + std::to_string(i % raw.width) + ", " + std::to_string(i / raw.width) +
-                       ") has colour index " + std::to_string(data[i]) + ", past the PNG's colour table of " +
-                       std::to_string(raw.plte_count) + " colour" + (raw.plte_count == 1 ? "" : "s"));
-      }
-    }
-  }
-  if (failure.warning[0] != '\0') throw ArtError(name + ": bad PNG: " + failure.warning);
-
-  const int width = static_cast<int>(raw.width);
-  const int height = static_cast<int>(raw.height);
+  const File file = open_png(name);
+  const DecodedPng png = decode_png(file.get(), name);
+  const int width = static_cast<int>(png.raw.width);
+  const int height = static_cast<int>(png.raw.height);
   PngPicture picture;
   picture.image = IndexedImage(width, height);
-  Palette own{};
-  for (int i = 0; i < raw.plte_count; ++i)
-    own[static_cast<std::size_t>(i)] = {raw.plte[i].red, raw.plte[i].green, raw.plte[i].blue};
-  if (raw.indexed) picture.colours = own;
-  if (raw.indexed && palette == nullptr) {
+  const Palette own = own_colours(png.raw);
+  if (png.raw.indexed) picture.colours = own;
+  if (png.raw.indexed && palette == nullptr) {
     // A picture with its own colour table: its indexes are its own.
-    picture.image.pixels = data;
+    picture.image.pixels = png.data;
     return picture;
   }
   if (palette == nullptr) throw ArtError(name + ": an RGB PNG needs the game's palette to be matched against");
 
-  // Each colour in order of first use, with its palette index (-1: none).
-  struct Use {
-    Rgb8 colour;
-    int index = -1;
-    long pixels = 0;
-    int x = 0;
-    int y = 0;
-  };
-  std::vector<Use> uses;
-  std::map<std::uint32_t, std::size_t> use_of;  // colour, or 1 << 24 | own index
+  ColourUses found = colour_uses(png, own, *palette, name);
+  if (!nearest) refuse_foreign(found.uses, name);
+  picture.moved_pixels = move_to_nearest(found.uses, *palette);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = data.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * static_cast<std::size_t>(raw.channels);
-      int own_index = -1;
-      Rgb8 colour;
-      if (raw.indexed) {
-        own_index = p[0];
-        colour = own[p[0]];
-      } else {
-        const auto where = [&] { return name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
-        if (p[3] == 0) {
-          picture.image.set(x, y, 0);
-          continue;
-        }
-        if (p[3] != 0xFF) throw ArtError(where() + " is partly transparent; images have no transparency");
-        colour = {p[0], p[1], p[2]};
+      // Fully transparent pixels keep colour 0.
+      if (const auto pixel = pixel_colour(png, own, x, y, name)) {
+        picture.image.set(x, y, static_cast<std::uint8_t>(found.uses[found.use_of.at(pixel->key())].index));
       }
-      const std::uint32_t key = own_index >= 0 ? (1U << 24) | static_cast<std::uint32_t>(own_index)
-                                               : (static_cast<std::uint32_t>(colour.r) << 16) |
-                                                     (static_cast<std::uint32_t>(colour.g) << 8) | colour.b;
-      auto [it, added] = use_of.emplace(key, uses.size());
-      if (added) uses.push_back(Use{colour, match_colour(*palette, colour, own_index), 0, x, y});
-      Use& use = uses[it->second];
-      ++use.pixels;
-      picture.image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(it->second);  // the use, for now
-    }
-
-  std::vector<const Use*> foreign;
-  for (const Use& use : uses)
-    if (use.index < 0) foreign.push_back(&use);
-  if (!foreign.empty() && !nearest) {
-    std::string list;
-    std::size_t shown = 0;
-    for (const Use* use : foreign) {
-      if (shown++ == 8) {
-        list += ", and " + std::to_string(foreign.size() - 8) + " more";
-        break;
-      }
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "#%02X%02X%02X", use->colour.r, use->colour.g, use->colour.b);
-      list += std::string(shown == 1 ? "" : ", ") + hex + " (" + std::to_string(use->pixels) + " pixel" +
-              (use->pixels == 1 ? "" : "s") + ", first at (" + std::to_string(use->x) + ", " + std::to_string(use->y) +
-              "))";
-    }
-    throw ArtError(name + ": " + std::to_string(foreign.size()) + " colour" + (foreign.size() == 1 ? " is" : "s are") +
-                   " not in the game's palette: " + list + "; --nearest maps them to the nearest palette colours");
-  }
-  std::vector<std::uint8_t> index_of(uses.size());
-  for (std::size_t k = 0; k < uses.size(); ++k) {
-    if (uses[k].index < 0) {
-      uses[k].index = nearest_colour(*palette, uses[k].colour);
-      picture.moved_pixels += uses[k].pixels;
-    }
-    index_of[k] = static_cast<std::uint8_t>(uses[k].index);
-  }
-  // Pixels set to 0 for transparency were never counted as a use.
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const std::uint8_t* p = data.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * static_cast<std::size_t>(raw.channels);
-      if (!raw.indexed && p[3] == 0) continue;
-      auto& pixel = picture.image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-      pixel = index_of[pixel];
     }
   return picture;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bmp.h"
+#include "game/game.h"
+#include "host/data_path.h"
 #include "bsv.h"
 #include "roles.h"
 
@@ -44,10 +46,10 @@ int label_width(const Font& font, const std::string& text) {
 }  // namespace
 
 RgbImage contact_sheet(const fs::path& run, const Font& font) {
-  const Palette palette = read_palette(run / "palettes" / "kelpo.pal");
+  const Palette palette = read_palette(run / host_path(palette_file));
   std::optional<BmpPicture> picture;
-  if (fs::exists(run / "tiles" / "kelpon.bmp"))
-    picture = decode_bmp(read_file_bytes(run / "tiles" / "kelpon.bmp"), (run / "tiles" / "kelpon.bmp").string());
+  if (const fs::path picture_path = run / host_path(picture_file); fs::exists(picture_path))
+    picture = decode_bmp(read_file_bytes(picture_path), picture_path.string());
   // The viewer takes the table's components / 4; on the 0..255 scale that is what shows.
   Palette picture_table{};
   if (picture)

@@ -277,6 +277,293 @@ std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
   return bytes;
 }
 
+// A stage file read by the game's reader on a PC of its own, every line
+// that its reads took in kept in order, and what the reading came to.
+struct FileCheck {
+  FileCheck(std::vector<std::uint8_t> bytes, WayCheck& way_check)
+      : text(std::move(bytes)), check(text), ways(way_check) {}
+  FileCheck(const FileCheck&) = delete;
+  FileCheck& operator=(const FileCheck&) = delete;
+
+  int line_of(std::size_t index) const { return check.line_at(lines[index].offset); }
+  // The line a read stopped in: where the file's read position is.
+  int line_being_read() const {
+    return check.line_at(static_cast<std::size_t>(rig.pc.files.open.at(stage_file_number).position));
+  }
+
+  std::vector<std::uint8_t> text;  // first: check reads it
+  Checker check;
+  WayCheck& ways;
+  PlayRig rig;
+  std::vector<LineRead> lines;
+  int count = 0;                  // stages read
+  std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
+  bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
+};
+
+// Opens the file as the game's stage file, its lines kept as they are read.
+void open_for_check(FileCheck& f, const std::filesystem::path& file) {
+  f.rig.pc.files.on_line_read = [&lines = f.lines](int number, std::size_t offset, const std::string& text) {
+    if (number == stage_file_number) lines.push_back(LineRead{offset, text});
+  };
+  open_stage_text(f.rig, file);
+}
+
+// The lines a search passed over: a key in the wrong letter case among them.
+void check_skipped(FileCheck& f, std::size_t from, std::size_t to, int stage) {
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string& text = f.lines[i].text;
+    if (const std::string_view key = miscased_key(text); !key.empty()) {
+      f.check.add(f.line_of(i), stage, false,
+                  "this line begins with " + in_quotes(text.substr(0, key.size())) + ", not " + in_quotes(key) +
+                      ": keys are upper case, so the game skips it");
+    }
+  }
+}
+
+// The search for the header; false when the game stops in it.
+bool check_header(FileCheck& f) {
+  bool header = true;
+  try {
+    read_stage_header(f.rig.pc, f.rig.game.stage);
+  } catch (const GameError& e) {
+    header = false;
+    if (e.code == ErrorCode::StringTooLong) {
+      f.check.add(f.line_being_read(), 1, true, too_long_text);
+    } else {
+      f.check.add(f.check.last_line(), 1, true,
+                  "no line begins with " + in_quotes(header_key) +
+                      ", the header: the game stops with \"Input past end of file\"");
+    }
+  }
+  check_skipped(f, 0, header ? f.lines.size() - 1 : f.lines.size(), 1);
+  return header;
+}
+
+// A stage's reading that stopped the game: where and why.
+void report_stop(FileCheck& f, const GameError& e, std::size_t first, int stage, bool after_broken_grid) {
+  const KeyLines keys = find_key_lines(f.lines, first);
+  check_skipped(f, first, f.lines.size(), stage);
+  const bool past_end = e.code == ErrorCode::InputPastEndOfFile;
+  if (past_end && !keys.stage && f.count == 0) {
+    f.check.add(f.line_of(first - 1), 1, true,
+                "the file ends right after its header, with no stage: the game stops with "
+                "\"Input past end of file\"");
+  } else if (past_end && !keys.stage) {
+    if (!after_broken_grid) {
+      f.check.add(f.line_of(first - 1), f.count, true,
+                  "no line after the last stage's grid: after the last stage the game stops with "
+                  "\"Input past end of file\" instead of the victory");
+    }
+  } else if (past_end && !keys.start_x) {
+    f.check.add(f.line_of(*keys.stage), stage, true,
+                "the file ends before this stage's " + in_quotes(start_x_key) + " line: the game stops here");
+  } else if (past_end && !keys.start_y) {
+    f.check.add(f.line_of(*keys.start_x), stage, true,
+                "the file ends before this stage's " + in_quotes(start_y_key) + " line: the game stops here");
+  } else if (past_end) {
+    const std::size_t rows = f.lines.size() - *keys.start_y - 1;
+    f.check.add(f.check.last_line(), stage, true,
+                "the file ends inside this stage's grid, after " + std::to_string(rows) +
+                    " of its 10 rows: the game stops with \"Input past end of file\"");
+  } else if (e.code == ErrorCode::IllegalFunctionCall) {
+    f.check.add(f.line_of(f.lines.size() - 1), stage, true,
+                "a start line of the key alone, with no number: the game stops with \"Illegal function call\"");
+  } else if (e.code == ErrorCode::Overflow) {
+    f.check.add(f.line_of(f.lines.size() - 1), stage, true,
+                "the start number does not fit in -32768 to 32767: the game stops with \"Overflow\"");
+  } else if (e.code == ErrorCode::StringTooLong) {
+    f.check.add(f.line_being_read(), stage, true, too_long_text);
+  } else {
+    f.check.add(f.lines.empty() ? 1 : f.line_of(f.lines.size() - 1), stage, true,
+                "the game stops with " + in_quotes(e.message));
+  }
+}
+
+// The reading that found no further stage: what the file's end looks like.
+void report_end(FileCheck& f, std::size_t first, int stage, bool after_broken_grid) {
+  check_skipped(f, first, f.lines.size(), stage);
+  if (const auto lost = key_line_taken_from_next(f.lines, first, KeyLines{}, stage, f.check);
+      lost && !after_broken_grid) {
+    f.plays_as.push_back(*lost);
+  }
+  if (f.lines.size() > first && begins_with_key(f.lines.back().text, stage_key)) {
+    f.check.add(f.line_of(f.lines.size() - 1), stage, false,
+                "a stage line as the file's last line is no stage: the game takes it for the end");
+  } else if (f.count == 0) {
+    f.check.add(f.check.last_line(), stage, true, "the file holds no stage: the game goes straight to the victory");
+  }
+}
+
+// The grid's rows as written, against the 10 that the game reads; true when
+// they are not 10.
+bool check_grid_count(FileCheck& f, std::size_t grid_first, int stage) {
+  std::vector<LineRead> rows(f.lines.begin() + static_cast<long>(grid_first), f.lines.end());
+  const auto position = static_cast<std::size_t>(f.rig.pc.files.open.at(stage_file_number).position);
+  for (LineRead& ahead : f.check.lines_from(position, stage_rows + 2)) rows.push_back(std::move(ahead));
+  const auto problem = grid_count_problem(rows, stage, f.check);
+  if (problem) f.check.problems.push_back(*problem);
+  return problem.has_value();
+}
+
+bool start_on_screen(const Stage& stage) {
+  return stage.start_x >= hero_leftmost_x && stage.start_x <= hero_rightmost_x && stage.start_y >= 0 &&
+         stage.start_y <= 180;
+}
+
+// The start lines: their numbers as the game reads them, and the start on
+// the screen and on the grid.
+void check_start_lines(FileCheck& f, const KeyLines& keys, int stage) {
+  const int x = f.rig.game.stage.start_x;
+  const int y = f.rig.game.stage.start_y;
+  const int x_line = f.line_of(*keys.start_x);
+  const int y_line = f.line_of(*keys.start_y);
+  for (const std::size_t key_line : {*keys.start_x, *keys.start_y}) {
+    if (!starts_with_number(f.lines[key_line].text)) {
+      f.check.add(f.line_of(key_line), stage, false,
+                  "no number from character 8 on (the key, one separator, then the number): it reads as 0");
+    }
+  }
+  if (x < hero_leftmost_x || x > hero_rightmost_x) {
+    f.check.add(x_line, stage, true,
+                "start x = " + std::to_string(x) +
+                    " puts the hero off the screen (0 to 300): the game stops with \"Illegal function call\"");
+  } else if (x % 20 != 0) {
+    f.check.add(x_line, stage, false, "start x = " + std::to_string(x) + " is not on the 20-pixel grid");
+  }
+  if (y < 0 || y > 180) {
+    f.check.add(y_line, stage, true,
+                "start y = " + std::to_string(y) +
+                    " puts the hero off the screen (0 to 180): the game stops with \"Illegal function call\"");
+  } else if (y % 20 != 0) {
+    f.check.add(y_line, stage, false, "start y = " + std::to_string(y) + " is not on the 20-pixel grid");
+  }
+}
+
+// Where a start on the screen puts the hero: in a solid cell, or in the
+// bottom row.
+void check_start_cell(FileCheck& f, int y_line, int stage) {
+  const int x = f.rig.game.stage.start_x;
+  const int y = f.rig.game.stage.start_y;
+  const auto solid_under = [&]() -> std::optional<std::pair<int, int>> {
+    for (int row = y / 20; row <= (y + 19) / 20 && row < stage_rows; ++row) {
+      for (int column = x / 20; column <= (x + 19) / 20 && column < stage_columns; ++column) {
+        if (f.rig.game.stage.map[16 * row + column + 1] != 0) return std::pair{row + 1, column + 1};
+      }
+    }
+    return std::nullopt;
+  }();
+  if (solid_under) {
+    f.check.add(y_line, stage, false,
+                "the start puts the hero inside a solid cell (row " + std::to_string(solid_under->first) +
+                    ", column " + std::to_string(solid_under->second) + ")");
+  }
+  if (y > 160) {
+    f.check.add(y_line, stage, false,
+                "start y = " + std::to_string(y) + " is in the bottom row, where the hero is lost at once");
+  }
+}
+
+// The 10 lines read as the grid: lines before the grid proper, rows too
+// short, and characters that are no digit.
+void check_grid_rows(FileCheck& f, std::size_t grid_first, int stage) {
+  // Lines before the grid proper are read as its first rows.
+  std::size_t stray = 0;
+  while (stray < stage_rows && !grid_like(f.lines[grid_first + stray].text)) ++stray;
+  const bool shifted = stray > 0 && stray < stage_rows &&
+                       std::all_of(f.lines.begin() + static_cast<long>(grid_first + stray), f.lines.end(),
+                                   [](const LineRead& l) { return grid_like(l.text); });
+  if (shifted) {
+    f.check.add(f.line_of(grid_first), stage, false,
+                std::to_string(stray) + " line" + (stray == 1 ? "" : "s") + " between the " + in_quotes(start_y_key) +
+                    " line and the grid: the game reads the 10 lines after it as the grid, so the grid's last " +
+                    std::to_string(stray) + " row" + (stray == 1 ? " is" : "s are") + " not read");
+  }
+  for (std::size_t r = shifted ? stray : 0; r < stage_rows; ++r) {
+    const std::string& row = f.lines[grid_first + r].text;
+    const std::string where = "grid row " + std::to_string(r + 1);
+    if (row.size() < grid_line_length) {
+      const std::size_t columns = row.empty() ? 0 : row.size() - 1;
+      f.check.add(f.line_of(grid_first + r), stage, false,
+                  where + " is " + std::to_string(row.size()) + " characters long, not 17: " +
+                      (columns + 1 == stage_columns ? std::string("column 16 is")
+                                                    : "columns " + std::to_string(columns + 1) + " to 16 are") +
+                      " read as empty");
+      continue;
+    }
+    for (std::size_t k = 1; k < grid_line_length; ++k) {
+      if (row[k] < '0' || row[k] > '9') {
+        f.check.add(f.line_of(grid_first + r), stage, false,
+                    where + " holds " + in_quotes(row.substr(k, 1)) + " in column " + std::to_string(k) +
+                        ", not a digit: it is read as empty");
+        break;
+      }
+    }
+  }
+}
+
+// A stage the game read: its lines, its start, its grid and its ways.
+void check_stage(FileCheck& f, std::size_t first, int stage, bool after_broken_grid) {
+  const KeyLines keys = find_key_lines(f.lines, first);
+  const std::size_t grid_first = f.lines.size() - stage_rows;
+  check_skipped(f, first, grid_first, stage);
+  if (const auto taken = key_line_taken_from_next(f.lines, first, keys, stage, f.check); taken && !after_broken_grid) {
+    f.plays_as.push_back(*taken);
+  }
+  const bool grid_miscounted = check_grid_count(f, grid_first, stage);
+  check_start_lines(f, keys, stage);
+  if (grid_miscounted) {
+    // What the game makes of a grid with rows too few or too many follows from that.
+    f.ways.carried = HeroSpot{};
+    f.ways.entry_ms = 0.0;
+    f.grid_broken = true;
+    return;
+  }
+  const bool on_screen = start_on_screen(f.rig.game.stage);
+  if (on_screen) check_start_cell(f, f.line_of(*keys.start_y), stage);
+  check_grid_rows(f, grid_first, stage);
+  if (on_screen) {
+    check_stage_ways(f.rig, f.rig.game.stage.start_x, f.rig.game.stage.start_y, stage, f.line_of(*keys.stage), f.ways,
+                     f.check.problems);
+  }
+}
+
+// Reads the next stage as the game does and checks it; false when the
+// reading ends there (the file's end, or a stop).
+bool read_and_check_stage(FileCheck& f) {
+  const int stage = f.count + 1;
+  const std::size_t first = f.lines.size();
+  const bool after_broken_grid = std::exchange(f.grid_broken, false);
+  bool got = false;
+  try {
+    got = next_stage(f.rig);
+  } catch (const GameError& e) {
+    report_stop(f, e, first, stage, after_broken_grid);
+    return false;
+  }
+  if (first < f.lines.size()) f.check.stage_starts.emplace_back(f.line_of(first), stage);
+  if (!got) {
+    report_end(f, first, stage, after_broken_grid);
+    return false;
+  }
+  ++f.count;
+  check_stage(f, first, stage, after_broken_grid);
+  return true;
+}
+
+// The problems in the order of their lines, those that tell how many stages
+// the file plays as completed now that it is known, and the line ends'.
+std::vector<Problem> report(FileCheck& f) {
+  for (Problem& problem : f.plays_as) {
+    problem.text += ", and the file plays as " + plural(static_cast<std::size_t>(f.count), "stage");
+    f.check.problems.push_back(std::move(problem));
+  }
+  f.check.check_line_ends();
+  std::stable_sort(f.check.problems.begin(), f.check.problems.end(),
+                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
+  return std::move(f.check.problems);
+}
+
 }  // namespace
 
 std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
@@ -285,222 +572,14 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file) {
 }
 
 std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayCheck& ways) {
-  PlayRig rig;
-  std::vector<LineRead> lines;
-  rig.pc.files.on_line_read = [&](int number, std::size_t offset, const std::string& text) {
-    if (number == stage_file_number) lines.push_back(LineRead{offset, text});
-  };
-  rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  try {
-    open_text_file(rig.pc, file.filename().string(), stage_file_number);
-  } catch (const GameError& e) {
-    throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
-  }
-  const std::vector<std::uint8_t> text = text_bytes(file);
-  Checker check(text);
-  const auto line_of = [&](std::size_t index) { return check.line_at(lines[index].offset); };
-  // The line a read stopped in: where the file's read position is.
-  const auto line_being_read = [&]() {
-    return check.line_at(static_cast<std::size_t>(rig.pc.files.open.at(stage_file_number).position));
-  };
-  const auto check_skipped = [&](std::size_t from, std::size_t to, int stage) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (const std::string_view key = miscased_key(lines[i].text); !key.empty()) {
-        check.add(line_of(i), stage, false,
-                  "this line begins with " + in_quotes(lines[i].text.substr(0, key.size())) + ", not " + in_quotes(key) +
-                      ": keys are upper case, so the game skips it");
-      }
-    }
-  };
-
-  check.stage_starts.emplace_back(1, 1);
-  bool header = true;
-  try {
-    read_stage_header(rig.pc, rig.stage);
-  } catch (const GameError& e) {
-    header = false;
-    if (e.code == ErrorCode::StringTooLong) {
-      check.add(line_being_read(), 1, true, too_long_text);
-    } else {
-      check.add(check.last_line(), 1, true,
-                "no line begins with " + in_quotes(header_key) + ", the header: the game stops with \"Input past end of file\"");
+  FileCheck f(text_bytes(file), ways);
+  open_for_check(f, file);
+  f.check.stage_starts.emplace_back(1, 1);
+  if (check_header(f)) {
+    while (read_and_check_stage(f)) {
     }
   }
-  check_skipped(0, header ? lines.size() - 1 : lines.size(), 1);
-
-  int count = 0;
-  std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
-  bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
-  while (header) {
-    const int stage = count + 1;
-    const std::size_t first = lines.size();
-    const bool after_broken_grid = std::exchange(grid_broken, false);
-    bool got = false;
-    try {
-      got = next_stage(rig);
-    } catch (const GameError& e) {
-      const KeyLines keys = find_key_lines(lines, first);
-      check_skipped(first, lines.size(), stage);
-      if (e.code == ErrorCode::InputPastEndOfFile && !keys.stage && count == 0) {
-        check.add(line_of(first - 1), 1, true,
-                  "the file ends right after its header, with no stage: the game stops with "
-                  "\"Input past end of file\"");
-      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.stage) {
-        if (!after_broken_grid) check.add(line_of(first - 1), count, true,
-                  "no line after the last stage's grid: after the last stage the game stops with "
-                  "\"Input past end of file\" instead of the victory");
-      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.start_x) {
-        check.add(line_of(*keys.stage), stage, true,
-                  "the file ends before this stage's " + in_quotes(start_x_key) + " line: the game stops here");
-      } else if (e.code == ErrorCode::InputPastEndOfFile && !keys.start_y) {
-        check.add(line_of(*keys.start_x), stage, true,
-                  "the file ends before this stage's " + in_quotes(start_y_key) + " line: the game stops here");
-      } else if (e.code == ErrorCode::InputPastEndOfFile) {
-        const std::size_t rows = lines.size() - *keys.start_y - 1;
-        check.add(check.last_line(), stage, true,
-                  "the file ends inside this stage's grid, after " + std::to_string(rows) +
-                      " of its 10 rows: the game stops with \"Input past end of file\"");
-      } else if (e.code == ErrorCode::IllegalFunctionCall) {
-        check.add(line_of(lines.size() - 1), stage, true,
-                  "a start line of the key alone, with no number: the game stops with \"Illegal function call\"");
-      } else if (e.code == ErrorCode::Overflow) {
-        check.add(line_of(lines.size() - 1), stage, true,
-                  "the start number does not fit in -32768 to 32767: the game stops with \"Overflow\"");
-      } else if (e.code == ErrorCode::StringTooLong) {
-        check.add(line_being_read(), stage, true, too_long_text);
-      } else {
-        check.add(lines.empty() ? 1 : line_of(lines.size() - 1), stage, true,
-                  "the game stops with " + in_quotes(e.message));
-      }
-      break;
-    }
-    if (first < lines.size()) check.stage_starts.emplace_back(line_of(first), stage);
-    if (!got) {
-      check_skipped(first, lines.size(), stage);
-      if (const auto lost = key_line_taken_from_next(lines, first, KeyLines{}, stage, check); lost && !after_broken_grid) {
-        plays_as.push_back(*lost);
-      }
-      if (lines.size() > first && begins_with_key(lines.back().text, stage_key)) {
-        check.add(line_of(lines.size() - 1), stage, false,
-                  "a stage line as the file's last line is no stage: the game takes it for the end");
-      } else if (count == 0) {
-        check.add(check.last_line(), stage, true, "the file holds no stage: the game goes straight to the victory");
-      }
-      break;
-    }
-    ++count;
-    const KeyLines keys = find_key_lines(lines, first);
-    const std::size_t grid_first = lines.size() - stage_rows;
-    check_skipped(first, grid_first, stage);
-    if (const auto taken = key_line_taken_from_next(lines, first, keys, stage, check); taken && !after_broken_grid) {
-      plays_as.push_back(*taken);
-    }
-    std::vector<LineRead> rows(lines.begin() + static_cast<long>(grid_first), lines.end());
-    for (LineRead& ahead : check.lines_from(static_cast<std::size_t>(rig.pc.files.open.at(stage_file_number).position),
-                                            stage_rows + 2)) {
-      rows.push_back(std::move(ahead));
-    }
-    const auto grid_count = grid_count_problem(rows, stage, check);
-    if (grid_count) check.problems.push_back(*grid_count);
-
-    const int x = rig.stage.start_x;
-    const int y = rig.stage.start_y;
-    const int x_line = line_of(*keys.start_x);
-    const int y_line = line_of(*keys.start_y);
-    const bool x_on = x >= hero_leftmost_x && x <= hero_rightmost_x;
-    const bool y_on = y >= 0 && y <= 180;
-    for (const std::size_t key_line : {*keys.start_x, *keys.start_y}) {
-      if (!starts_with_number(lines[key_line].text)) {
-        check.add(line_of(key_line), stage, false,
-                  "no number from character 8 on (the key, one separator, then the number): it reads as 0");
-      }
-    }
-    if (!x_on) {
-      check.add(x_line, stage, true,
-                "start x = " + std::to_string(x) +
-                    " puts the hero off the screen (0 to 300): the game stops with \"Illegal function call\"");
-    } else if (x % 20 != 0) {
-      check.add(x_line, stage, false, "start x = " + std::to_string(x) + " is not on the 20-pixel grid");
-    }
-    if (!y_on) {
-      check.add(y_line, stage, true,
-                "start y = " + std::to_string(y) +
-                    " puts the hero off the screen (0 to 180): the game stops with \"Illegal function call\"");
-    } else if (y % 20 != 0) {
-      check.add(y_line, stage, false, "start y = " + std::to_string(y) + " is not on the 20-pixel grid");
-    }
-    if (grid_count) {
-      // What the game makes of a grid with rows too few or too many follows from that.
-      ways.carried = HeroSpot{};
-      ways.entry_ms = 0.0;
-      grid_broken = true;
-      continue;
-    }
-    if (x_on && y_on) {
-      const auto solid_under = [&]() -> std::optional<std::pair<int, int>> {
-        for (int row = y / 20; row <= (y + 19) / 20 && row < stage_rows; ++row) {
-          for (int column = x / 20; column <= (x + 19) / 20 && column < stage_columns; ++column) {
-            if (rig.stage.map[16 * row + column + 1] != 0) return std::pair{row + 1, column + 1};
-          }
-        }
-        return std::nullopt;
-      }();
-      if (solid_under) {
-        check.add(y_line, stage, false,
-                  "the start puts the hero inside a solid cell (row " + std::to_string(solid_under->first) +
-                      ", column " + std::to_string(solid_under->second) + ")");
-      }
-      if (y > 160) {
-        check.add(y_line, stage, false,
-                  "start y = " + std::to_string(y) + " is in the bottom row, where the hero is lost at once");
-      }
-    }
-
-    // Lines before the grid proper are read as its first rows.
-    std::size_t stray = 0;
-    while (stray < stage_rows && !grid_like(lines[grid_first + stray].text)) ++stray;
-    const bool shifted = stray > 0 && stray < stage_rows &&
-                         std::all_of(lines.begin() + static_cast<long>(grid_first + stray), lines.end(),
-                                     [](const LineRead& l) { return grid_like(l.text); });
-    if (shifted) {
-      check.add(line_of(grid_first), stage, false,
-                std::to_string(stray) + " line" + (stray == 1 ? "" : "s") + " between the " + in_quotes(start_y_key) +
-                    " line and the grid: the game reads the 10 lines after it as the grid, so the grid's last " +
-                    std::to_string(stray) + " row" + (stray == 1 ? " is" : "s are") + " not read");
-    }
-    for (std::size_t r = shifted ? stray : 0; r < stage_rows; ++r) {
-      const std::string& row = lines[grid_first + r].text;
-      const std::string where = "grid row " + std::to_string(r + 1);
-      if (row.size() < grid_line_length) {
-        const std::size_t columns = row.empty() ? 0 : row.size() - 1;
-        check.add(line_of(grid_first + r), stage, false,
-                  where + " is " + std::to_string(row.size()) + " characters long, not 17: " +
-                      (columns + 1 == stage_columns ? std::string("column 16 is")
-                                                    : "columns " + std::to_string(columns + 1) + " to 16 are") +
-                      " read as empty");
-        continue;
-      }
-      for (std::size_t k = 1; k < grid_line_length; ++k) {
-        if (row[k] < '0' || row[k] > '9') {
-          check.add(line_of(grid_first + r), stage, false,
-                    where + " holds " + in_quotes(row.substr(k, 1)) + " in column " + std::to_string(k) +
-                        ", not a digit: it is read as empty");
-          break;
-        }
-      }
-    }
-
-    if (x_on && y_on) check_stage_ways(rig, x, y, stage, line_of(*keys.stage), ways, check.problems);
-  }
-
-  for (Problem& problem : plays_as) {
-    problem.text += ", and the file plays as " + plural(static_cast<std::size_t>(count), "stage");
-    check.problems.push_back(std::move(problem));
-  }
-  check.check_line_ends();
-  std::stable_sort(check.problems.begin(), check.problems.end(),
-                   [](const Problem& a, const Problem& b) { return a.line < b.line; });
-  return check.problems;
+  return report(f);
 }
 
 std::string problem_line(const std::string& file, const Problem& problem) {

@@ -60,16 +60,16 @@ std::vector<StageCurve> stage_curve(const std::filesystem::path& file, const Han
     StageCurve stage;
     stage.number = static_cast<int>(curve.size()) + 1;
     if (curve.size() < names.size()) stage.name = names[curve.size()];
-    stage.fatal_places = fatal_places(rig.stage.map);
-    const HeroSpot start = spot_of(rig.hero);
+    stage.fatal_places = fatal_places(rig.game.stage.map);
+    const HeroSpot start = spot_of(rig.game.hero);
     if (const auto way = solve_stage_by_hand(rig, start, options, entry)) {
       stage.by_hand = true;
       stage.way = *way;
       if (const auto easiest = easiest_way(rig, start, options, entry)) stage.needs = easiest->way.techniques;
-      place(rig.hero, way->way.spots.back());
+      place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
     } else {
-      place(rig.hero, start);
+      place(rig.game.hero, start);
       entry = 0.0;
     }
     curve.push_back(std::move(stage));

@@ -6,10 +6,6 @@ namespace kelpo::stage_tools {
 
 namespace {
 
-// After the rise that finds the steering key, the jump flushes the keyboard
-// (14 reads) before the sideways moves read their keys.
-constexpr int flush_reads = 14;
-
 std::string key_word(char k) { return k == 'R' ? "right" : "left"; }
 
 char direction_of(std::string_view word) {
@@ -97,9 +93,11 @@ std::vector<std::pair<int, Key>> pass_keys(const Pass& pass) {
   }
   std::vector<std::pair<int, Key>> keys{{1, key_up}};
   if (pass.steer_rise == 0) return keys;
-  // Read 1 is the pass's own; rise r reads read 1 + r.
+  // Read 1 is the pass's own; rise r reads read 1 + r. After the rise that
+  // finds the steering key, the jump flushes the keyboard before the
+  // sideways moves read their keys.
   keys.emplace_back(1 + pass.steer_rise, key_of(pass.steer));
-  int read = 1 + pass.steer_rise + flush_reads;
+  int read = 1 + pass.steer_rise + flush_key_reads;
   for (const char k : pass.more) keys.emplace_back(++read, key_of(k));
   return keys;
 }
@@ -136,15 +134,16 @@ SpriteSet load_sprites(const std::filesystem::path& data_dir) {
   return sprites;
 }
 
-PlayRig::PlayRig(SpriteSet art) : pc(backend), sprites(std::move(art)) {
+PlayRig::PlayRig(SpriteSet art) {
+  game.sprites = std::move(art);
   set_screen_mode(pc, ScreenMode::Graphics320x200);
 }
 
 PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
   const std::uint64_t base = rig.pc.keyboard_reads;
   for (const auto& [read, key] : pass_keys(pass)) rig.backend.keys.emplace(base + static_cast<std::uint64_t>(read), key);
-  rig.current_key = read_key(rig.pc);
-  HeroContext ctx = rig.context();
+  rig.game.current_key = read_key(rig.pc);
+  HeroContext ctx = hero_context(rig.game);
   const bool lost = move_hero(ctx);
   const bool keys_left = !rig.backend.keys.empty() || !rig.pc.keyboard.buffer.empty();
   rig.backend.keys.clear();
@@ -153,18 +152,23 @@ PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
   return keys_left ? PassOutcome::KeysLeft : PassOutcome::Played;
 }
 
-void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
+void open_stage_text(PlayRig& rig, const std::filesystem::path& file) {
   rig.pc.files.root = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   try {
     open_text_file(rig.pc, file.filename().string(), stage_file_number);
   } catch (const GameError& e) {
     throw std::runtime_error("cannot read " + file.string() + ": " + e.message);
   }
-  read_stage_header(rig.pc, rig.stage);
 }
 
-bool next_stage(Platform& pc, Stage& stage, HeroState& hero) {
-  if (!read_stage(pc, stage, hero.x, hero.y)) return false;
+void open_stage_file(PlayRig& rig, const std::filesystem::path& file) {
+  open_stage_text(rig, file);
+  read_stage_header(rig.pc, rig.game.stage);
+}
+
+bool next_stage(PlayRig& rig) {
+  HeroState& hero = rig.game.hero;
+  if (!read_stage(rig.pc, rig.game.stage, hero.x, hero.y)) return false;
   // So that the first pass never finishes the stage, as in the stage loop.
   hero.column = 0.0F;
   hero.row = 0.0F;

@@ -66,18 +66,11 @@ inline constexpr int search_sprite_side = 1;
 // The 24 images of a run directory (its tiles\ folder), as the game loads them.
 SpriteSet load_sprites(const std::filesystem::path& data_dir);
 
-struct PlayRig {
+// The game's state on a PC of its own whose keys come at chosen reads; it
+// starts in graphics mode with the given art (plain one-pixel images unless
+// told), as the stage loop finds the screen.
+struct PlayRig : Rig<PlayBackend> {
   explicit PlayRig(SpriteSet art = plain_sprites(search_sprite_side));
-  PlayRig(const PlayRig&) = delete;
-  PlayRig& operator=(const PlayRig&) = delete;
-  HeroContext context() { return HeroContext{pc, sprites, stage.map, hero, current_key}; }
-
-  PlayBackend backend;
-  Platform pc;
-  SpriteSet sprites;
-  Stage stage;
-  HeroState hero;
-  std::string current_key;
 };
 
 // KeysLeft: a key of the pass came at a read the pass never made (a jump
@@ -88,14 +81,12 @@ enum class PassOutcome { Played, Defeated, KeysLeft };
 // fall test, as the stage loop makes them. Keys left unread are dropped.
 PassOutcome play_pass(PlayRig& rig, const Pass& pass);
 
-// The finish test at the top of a pass.
-inline bool at_finish(const HeroState& hero) { return hero.column == 16.0F; }
-
-// Opens file as the stage file (file number 1) and reads its header.
+// Opens file as the stage file (file number 1), its folder as the PC's.
+void open_stage_text(PlayRig& rig, const std::filesystem::path& file);
+// The same, and reads its header.
 void open_stage_file(PlayRig& rig, const std::filesystem::path& file);
 // read_stage, and the loop's reset of column and row.
-bool next_stage(Platform& pc, Stage& stage, HeroState& hero);
-inline bool next_stage(PlayRig& rig) { return next_stage(rig.pc, rig.stage, rig.hero); }
+bool next_stage(PlayRig& rig);
 // Reads and skips stages until stage `number` is the next one read.
 void skip_stages(PlayRig& rig, int number);
 

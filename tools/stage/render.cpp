@@ -30,16 +30,16 @@ RgbPicture render_stage(const std::filesystem::path& file, int number, const std
                         const std::vector<HeroSpot>& way) {
   PlayRig rig(load_sprites(data_dir));
   rig.pc.files.root = data_dir;
-  load_palette_file(rig.pc, "palettes\\kelpo.pal");
+  load_palette_file(rig.pc, palette_file);
   open_stage_file(rig, file);
   skip_stages(rig, number);
   if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number) + " in " + file.string());
   clear_screen(rig.pc);
-  draw_stage(rig.pc, rig.stage.map, rig.sprites);
-  put_image(rig.pc, rig.hero.x, rig.hero.y, rig.sprites.hero_stand_right, DrawMode::Copy);
+  draw_stage(rig.pc, rig.game.stage.map, rig.game.sprites);
+  put_image(rig.pc, rig.game.hero.x, rig.game.hero.y, rig.game.sprites.hero_stand_right, DrawMode::Copy);
   RgbPicture picture = render_screen(rig.pc);
   if (!way.empty()) {
-    mark(picture, rig.stage.start_x + 10, rig.stage.start_y + 10, start_colour);
+    mark(picture, rig.game.stage.start_x + 10, rig.game.stage.start_y + 10, start_colour);
     for (const HeroSpot& spot : way) mark(picture, spot.x + 10, spot.y + 10, mark_colour);
   }
   return picture;

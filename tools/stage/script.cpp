@@ -43,7 +43,7 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
         throw std::runtime_error("stage " + std::to_string(number) + " is lost on the way");
       }
     }
-    if (rig.hero.x != hero_rightmost_x) throw std::runtime_error("stage " + std::to_string(number) + " is not finished");
+    if (rig.game.hero.x != hero_rightmost_x) throw std::runtime_error("stage " + std::to_string(number) + " is not finished");
     read_key(rig.pc);  // the pass that changes the stage
     ++number;
   }

@@ -133,9 +133,9 @@ std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level, 
     }
     for (std::uint32_t i = 0; i < passes.size(); ++i) {
       if (difficulty(passes[i], here.spot) > level) continue;
-      place(rig.hero, here.spot);
+      place(rig.game.hero, here.spot);
       if (play_pass(rig, passes[i]) != PassOutcome::Played) continue;
-      const HeroSpot next = spot_of(rig.hero);
+      const HeroSpot next = spot_of(rig.game.hero);
       // The next pass's finish test ends the stage at the right-hand edge.
       const std::uint64_t next_key = key_of(next) | (next.x == 300 ? finished_bit : 0);
       const int next_cost = cost + cost_of(passes[i]);

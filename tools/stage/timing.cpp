@@ -34,7 +34,7 @@ struct PassTiming {
 
 PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
   std::vector<std::uint64_t> ticks;
-  place(rig.hero, from);
+  place(rig.game.hero, from);
   // Each pass is timed as if nothing had been read before it in its tick.
   rig.pc.empty_reads = 0;
   rig.backend.read_ticks = &ticks;
@@ -42,7 +42,7 @@ PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
   PassTiming t;
   t.outcome = play_pass(rig, pass);
   rig.backend.read_ticks = nullptr;
-  t.next = spot_of(rig.hero);
+  t.next = spot_of(rig.game.hero);
   t.duration = static_cast<int>(ticks_since_start(rig.pc) - start);
   std::vector<int> instants;
   instants.reserve(ticks.size());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
 #include "stage/play.h"
@@ -128,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_solve(int number, double gap_ms) {
       answer = "{\"stage\":" + std::to_string(number) + ",\"missing\":true}";
       return answer.c_str();
     }
-    const HeroSpot start = spot_of(rig.hero);
+    const HeroSpot start = spot_of(rig.game.hero);
     std::ostringstream out;
     std::size_t places = 0;
     const auto way = solve_stage_by_hand(rig, start, options, 0.0, &places);
@@ -186,12 +187,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* kelpo_editor_tiles() {
   try {
     PlayRig rig(load_sprites(data_root));
     rig.pc.files.root = data_root;
-    load_palette_file(rig.pc, "palettes\\kelpo.pal");
+    load_palette_file(rig.pc, palette_file);
     clear_screen(rig.pc);
     for (int tile = 1; tile <= 9; ++tile) {
-      put_image(rig.pc, 20 * tile, 0, rig.sprites.tile_images.at(static_cast<std::size_t>(tile)), DrawMode::Copy);
+      put_image(rig.pc, 20 * tile, 0, rig.game.sprites.tile_images.at(static_cast<std::size_t>(tile)), DrawMode::Copy);
     }
-    put_image(rig.pc, 200, 0, rig.sprites.hero_stand_right, DrawMode::Copy);
+    put_image(rig.pc, 200, 0, rig.game.sprites.hero_stand_right, DrawMode::Copy);
     const RgbPicture screen = render_screen(rig.pc);
     RgbPicture strip{220, 20, {}};
     for (int y = 0; y < 20; ++y) {

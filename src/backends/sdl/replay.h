@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/sdl/window_host.h"
 #include "script/script.h"
 
 namespace kelpo {
@@ -16,16 +17,16 @@ class ReplayFeed {
   // Events are left to play.
   bool playing() const { return !queue_.done(); }
   // "@N" lines during the n-th keyboard read.
-  void keyboard_read(Platform& pc, std::uint64_t n);
+  void keyboard_read(WindowHost& host, std::uint64_t n);
   // Timed lines that are due at now_ns.
-  void due(Platform& pc, std::int64_t now_ns);
+  void due(WindowHost& host, std::int64_t now_ns);
   // When the next timed line is due (ns), or -1 when none is left.
   std::int64_t next_timed_ns() const;
   // Whether a line acts at the n-th keyboard read.
   bool acts_at_read(std::uint64_t n) const;
 
  private:
-  static void apply(Platform& pc, const ScriptEvent& event);
+  static void apply(WindowHost& host, const ScriptEvent& event);
   std::vector<ScriptEvent> events_;
   ScriptQueue queue_{events_};
 };

@@ -46,11 +46,12 @@ PictureArea fit_picture(int window_width, int window_height, ScalingMode scaling
   return area;
 }
 
-bool WindowPicture::differs(const Platform& pc) {
-  return picture_differs(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+bool WindowPicture::differs(const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours) const {
+  return picture_differs(presented_, picture, colours);
 }
 
-void WindowPicture::present(SDL_Window* window, const Platform& pc, ScalingMode scaling, WindowNote& note,
+void WindowPicture::present(SDL_Window* window, const IndexPicture& picture,
+                            const std::array<std::uint32_t, 256>& colours, ScalingMode scaling, WindowNote& note,
                             WindowNote& hint, std::int64_t now_ns, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) throw std::runtime_error(std::string("SDL_GetWindowSurface: ") + SDL_GetError());
@@ -60,8 +61,6 @@ void WindowPicture::present(SDL_Window* window, const Platform& pc, ScalingMode 
   window_width_ = surface->w;
   window_height_ = surface->h;
 
-  const IndexPicture picture = index_picture(pc, text_);
-  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const bool direct = rgb_words(*surface->format);
   std::uint32_t* pixels = nullptr;

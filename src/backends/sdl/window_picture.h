@@ -6,11 +6,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "host/settings.h"
-#include "platform/platform.h"
 #include "platform/shown_picture.h"
 
 namespace kelpo {
@@ -35,14 +35,13 @@ PictureArea fit_picture(int window_width, int window_height, ScalingMode scaling
 class WindowPicture {
  public:
   // Whether the screen shows anything the window does not.
-  bool differs(const Platform& pc);
+  bool differs(const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours) const;
   // Draws and presents the screen with the notes over it; whole: the borders
   // and everything, after the window was resized or exposed.
-  void present(SDL_Window* window, const Platform& pc, ScalingMode scaling, WindowNote& note, WindowNote& hint,
-               std::int64_t now_ns, bool whole);
+  void present(SDL_Window* window, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
+               ScalingMode scaling, WindowNote& note, WindowNote& hint, std::int64_t now_ns, bool whole);
 
  private:
-  TextPixels text_;
   PresentedPicture presented_;
   PictureScaler scaler_;
   PictureArea area_;

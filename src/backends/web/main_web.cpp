@@ -11,6 +11,7 @@
 
 #include "backends/web/backend_web.h"
 #include "game/game.h"
+#include "host/data_path.h"
 #include "host/digest.h"
 #include "host/progress.h"
 #include "platform/files.h"
@@ -90,7 +91,7 @@ void show_stage_list(const std::optional<std::string>& stages, bool kept) {
   const std::vector<std::string> names = read_stage_names(files);
   std::string lines;
   for (const std::string& name : names) lines += utf8_text(name) + "\n";
-  const std::string path = std::string(data_root) + "/ind/kelpo.stg";
+  const std::string path = std::string(data_root) + "/" + host_path(stage_file_name);
   const std::string digest = kept ? file_digest(path).value_or("") : std::string();
   page_stages(digest.c_str(), lines.c_str());
 }

@@ -1,9 +1,6 @@
-// The window backend: the emulated PC's screen in an SDL2 window, the host
-// keyboard and gamepads as its keyboard, the monotonic clock as its time.
-#include "backends/sdl/backend_sdl.h"
-#include "backends/sdl/window_module.h"
-
-#include <SDL.h>
+// The window module's window: the emulated PC's screen in an SDL2 window,
+// the host keyboard and gamepads as its keyboard, the monotonic clock as its time.
+#include "backends/sdl/sdl_window.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -23,15 +21,10 @@
 
 #include "backends/sdl/host_keys.h"
 #include "backends/sdl/lost_display.h"
-#include "backends/sdl/note.h"
-#include "platform/safe_text.h"
-#include "backends/sdl/replay.h"
-#include "backends/sdl/window_picture.h"
 #include "host/display.h"
 #include "host/progress.h"
-#include "host/screenshot.h"
 #include "platform/errors.h"
-#include "platform/platform.h"
+#include "platform/safe_text.h"
 
 namespace kelpo {
 
@@ -60,54 +53,45 @@ int pickable_furthest(const WindowPlay& play) {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
-struct WindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct ControllerDeleter {
-  void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
-};
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
+}  // namespace
 
-// SDL itself: up for as long as the backend lives, down after its window.
-struct SdlLibrary {
-  SdlLibrary() {
-    const char* named = SDL_getenv("SDL_VIDEODRIVER");
-    const bool asked = named != nullptr && *named != '\0';
-    auto start = [asked](Uint32 systems) {
-      // SDL_Quit forgets the hints: every try sets them again.
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-      // Without Wayland, X11 is the display: when it fails there is nothing
-      // else to try, and trying Wayland only adds its own complaint.
-      if (!asked && !wayland_available()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-      return SDL_Init(systems) == 0;
-    };
-    // The game reads keys, never composed text: Xlib need not parse the
-    // locale's compose table, a good part of opening the display.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-    // Gamepads come after the first picture (present_if_due): the window
-    // first, and a machine without joystick support still gets it.
-    if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-      std::string error = SDL_GetError();
-      SDL_Quit();
-      // SDL says only "x11 not available": the player needs the display's name.
-      const char* display = SDL_getenv("DISPLAY");
-      if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
-        error = "cannot open the display " + std::string(display) + ": no X server answers";
-      }
-      throw NoDisplay(error);
+SdlLibrary::SdlLibrary() {
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  const bool asked = named != nullptr && *named != '\0';
+  auto start = [asked](Uint32 systems) {
+    // SDL_Quit forgets the hints: every try sets them again.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Without Wayland, X11 is the display: when it fails there is nothing
+    // else to try, and trying Wayland only adds its own complaint.
+    if (!asked && !wayland_available()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return SDL_Init(systems) == 0;
+  };
+  // The game reads keys, never composed text: Xlib need not parse the
+  // locale's compose table, a good part of opening the display.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // Gamepads come after the first picture (present_if_due): the window
+  // first, and a machine without joystick support still gets it.
+  if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+    std::string error = SDL_GetError();
+    SDL_Quit();
+    // SDL says only "x11 not available": the player needs the display's name.
+    const char* display = SDL_getenv("DISPLAY");
+    if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
+      error = "cannot open the display " + std::string(display) + ": no X server answers";
     }
-    // SDL falls back on drivers that show nothing; only a test asks for them.
-    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "dummy" || driver == "offscreen") && !asked) {
-      SDL_Quit();
-      throw NoDisplay("only SDL's invisible " + driver + " driver is available");
-    }
+    throw NoDisplay(error);
   }
-  ~SdlLibrary() { SDL_Quit(); }
-  SdlLibrary(const SdlLibrary&) = delete;
-  SdlLibrary& operator=(const SdlLibrary&) = delete;
-};
+  // SDL falls back on drivers that show nothing; only a test asks for them.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "dummy" || driver == "offscreen") && !asked) {
+    SDL_Quit();
+    throw NoDisplay("only SDL's invisible " + driver + " driver is available");
+  }
+}
+
+SdlLibrary::~SdlLibrary() { SDL_Quit(); }
+
+namespace {
 
 // The character a US keyboard gives for a key with Shift held.
 char shifted(char c) {
@@ -174,62 +158,14 @@ std::uint64_t controller_source(SDL_JoystickID id, int button) {
          static_cast<std::uint64_t>(button & 0xFF);
 }
 
-class WindowBackend final : public Backend {
- public:
-  explicit WindowBackend(const WindowOptions& options);
-  ~WindowBackend() override;
-  WindowBackend(const WindowBackend&) = delete;
-  WindowBackend& operator=(const WindowBackend&) = delete;
-  std::int64_t now_ns() override;
-  void pump(Platform& pc) override;
-  void keyboard_read(Platform& pc, std::uint64_t n) override;
-  void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
-  void error_pause(Platform& pc) override;
+}  // namespace
 
- private:
-  // Whether an event was a key or button going down for the game.
-  bool handle(Platform& pc, const SDL_Event& event);
-  bool handle_key_down(Platform& pc, const SDL_KeyboardEvent& key);
-  void hold(Platform& pc, std::uint64_t source, Key key);
-  void let_go(Platform& pc, std::uint64_t source);
-  void let_go_of_everything(Platform& pc);
-  void wait_for_event(Platform& pc, std::int64_t wait_ns);
-  bool present_pending(const Platform& pc);
-  void present_if_due(Platform& pc);
-  void read_refresh_rate();
-  void toggle_fullscreen();
-  void save_screenshot(const Platform& pc);
-  void show_title();
-  void follow_play();
-  bool pick_start();
-  bool fullscreen() const;
-
-  WindowOptions options_;
-  SdlLibrary sdl_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  WindowPtr window_;
-  WindowPicture picture_;
-  bool gamepads_started_ = false;
-  std::int64_t present_period_ns_ = ns_per_second / default_refresh_hz;
-  std::int64_t next_present_ns_ = 0;
-  bool must_present_ = true;  // the window needs drawing whatever the picture
-  std::int64_t next_poll_ns_ = 0;
-  std::map<std::uint64_t, Key> held_;
-  std::map<SDL_JoystickID, ControllerPtr> controllers_;
-  ReplayFeed replay_;
-  WindowNote note_;
-  WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
-  std::string hint_text_;
-  std::uint64_t told_ = 0;          // the game's last word seen
-  std::int64_t told_at_ns_ = 0;     // and when it was seen
-  std::string title_;
-  int opened_width_ = 0;  // the windowed size it opened at and has now
-  int opened_height_ = 0;
-  int windowed_width_ = 0;
-  int windowed_height_ = 0;
-};
-
-WindowBackend::WindowBackend(const WindowOptions& options) : options_(options), replay_(options.replay) {
+SdlWindow::SdlWindow(WindowSetup setup, WindowHost host)
+    : setup_(std::move(setup)),
+      host_(host),
+      present_period_ns_(ns_per_second / default_refresh_hz),
+      replay_(std::move(setup_.replay)) {
+  const WindowSetup& options = setup_;
   int scale = options.scale;
   if (scale <= 0) {
     // The largest whole multiple that leaves room for the desktop's frame.
@@ -264,31 +200,28 @@ WindowBackend::WindowBackend(const WindowOptions& options) : options_(options), 
   start_ = std::chrono::steady_clock::now();
 }
 
-WindowBackend::~WindowBackend() {
-  if (!options_.on_quit) return;
-  std::optional<WindowSize> resized;
+WindowLeft SdlWindow::left() const {
+  WindowLeft left;
+  left.fullscreen = fullscreen();
   if (windowed_width_ != opened_width_ || windowed_height_ != opened_height_) {
-    resized = WindowSize{windowed_width_, windowed_height_};
+    left.resized = WindowSize{windowed_width_, windowed_height_};
   }
-  try {
-    options_.on_quit(fullscreen(), resized);
-  } catch (const std::exception& error) {
-    std::cerr << "kelpo: " << printable(error.what()) << '\n';
-  }
+  return left;
 }
 
-bool WindowBackend::fullscreen() const {
+bool SdlWindow::fullscreen() const {
   return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-void WindowBackend::keyboard_read(Platform& pc, std::uint64_t n) {
+void SdlWindow::keyboard_read(std::uint64_t n) {
   if (!replay_.playing()) return;
-  replay_.due(pc, now_ns());
-  replay_.keyboard_read(pc, n);
+  replay_.due(host_, now_ns());
+  replay_.keyboard_read(host_, n);
 }
 
-void WindowBackend::show_title() {
-  const std::string title = window_title(replay_.playing(), options_.play != nullptr ? options_.play->now : NowPlaying{});
+void SdlWindow::show_title() {
+  const bool told = host_.play(play_);
+  const std::string title = window_title(replay_.playing(), told ? play_.now : NowPlaying{});
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_.get(), title.c_str());
@@ -296,9 +229,9 @@ void WindowBackend::show_title() {
 
 // The notes that say what the game waits for: F2's pick in the menu, and
 // Enter on a screen that has waited for it a while.
-void WindowBackend::follow_play() {
-  if (options_.play == nullptr) return;
-  const WindowPlay& play = *options_.play;
+void SdlWindow::follow_play() {
+  if (!host_.play(play_)) return;
+  const WindowPlay& play = play_;
   const std::int64_t now = now_ns();
   if (play.told != told_) {
     told_ = play.told;
@@ -322,73 +255,74 @@ void WindowBackend::follow_play() {
 }
 
 // F2 in the menu: the next game starts at another stage reached.
-bool WindowBackend::pick_start() {
-  if (options_.play == nullptr) return false;
-  WindowPlay& play = *options_.play;
+bool SdlWindow::pick_start() {
+  if (!host_.play(play_)) return false;
+  const WindowPlay& play = play_;
   if (play.now.scene != Scene::Menu || start_pick_note(play).empty()) return false;
-  play.picked = next_start_stage(play.picked != 0 ? play.picked : play.first_stage, pickable_furthest(play));
+  host_.pick(next_start_stage(play.picked != 0 ? play.picked : play.first_stage, pickable_furthest(play)));
   follow_play();
   return true;
 }
 
-std::int64_t WindowBackend::now_ns() {
+std::int64_t SdlWindow::now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
-void WindowBackend::pump(Platform& pc) {
+void SdlWindow::pump() {
   const std::int64_t now = now_ns();
   if (now >= next_poll_ns_) {
     next_poll_ns_ = now + poll_period_ns;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(pc, event);
+    while (SDL_PollEvent(&event) != 0) handle(event);
     show_title();
   }
   follow_play();
-  if (replay_.playing()) replay_.due(pc, now);
+  if (replay_.playing()) replay_.due(host_, now);
   if (note_.ran_out(now)) must_present_ = true;
-  present_if_due(pc);
+  present_if_due();
 }
 
-void WindowBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+void SdlWindow::idle_until(std::int64_t deadline_ns, IdleReason reason, std::uint64_t keyboard_reads,
+                           bool in_blocking_read) {
   // Whatever the wait is for, a host event ends it early, and so does the
   // present that a changed screen is due for.
   const std::int64_t now = now_ns();
   std::int64_t until = deadline_ns;
-  if (present_pending(pc)) until = std::min(until, next_present_ns_);
+  if (present_pending()) until = std::min(until, next_present_ns_);
   if (replay_.playing()) {
     // A replay's keys are host input too: its next key for the next read
     // arrives now, its next timed line when due (as in the headless run).
-    if (reason == IdleReason::Keyboard && !pc.in_blocking_read && replay_.acts_at_read(pc.keyboard_reads + 1)) {
+    if (reason == IdleReason::Keyboard && !in_blocking_read && replay_.acts_at_read(keyboard_reads + 1)) {
       until = now;
     }
     if (const std::int64_t timed = replay_.next_timed_ns(); timed >= 0) until = std::min(until, timed);
   }
-  if (until > now) wait_for_event(pc, until - now);
-  pump(pc);
+  if (until > now) wait_for_event(until - now);
+  pump();
 }
 
-void WindowBackend::error_pause(Platform& pc) {
+void SdlWindow::error_pause() {
   must_present_ = true;
   next_present_ns_ = 0;
   try {
-    present_if_due(pc);
+    present_if_due();
     // Keys already on their way when the report came up do not dismiss it.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
     SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
     for (;;) {
-      const std::int64_t wait = present_pending(pc) ? std::max<std::int64_t>(next_present_ns_ - now_ns(), ns_per_ms)
-                                                     : 500 * ns_per_ms;
+      const std::int64_t wait = present_pending() ? std::max<std::int64_t>(next_present_ns_ - now_ns(), ns_per_ms)
+                                                  : 500 * ns_per_ms;
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / ns_per_ms)) != 0 && handle(pc, event)) return;
-      present_if_due(pc);
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(wait / ns_per_ms)) != 0 && handle(event)) return;
+      present_if_due();
     }
   } catch (const ProgramEnd&) {
     // The window was closed: the report has been seen.
   }
 }
 
-void WindowBackend::wait_for_event(Platform& pc, std::int64_t wait_ns) {
+void SdlWindow::wait_for_event(std::int64_t wait_ns) {
   if (wait_ns < ns_per_ms) {
     // SDL waits in whole milliseconds; a shorter rest is a plain sleep.
     std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
@@ -397,24 +331,24 @@ void WindowBackend::wait_for_event(Platform& pc, std::int64_t wait_ns) {
   // Rounded up: a wake-up just after the deadline, rather than one just
   // before it and a second to cover the rest.
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>((wait_ns + ns_per_ms - 1) / ns_per_ms)) != 0) handle(pc, event);
+  if (SDL_WaitEventTimeout(&event, static_cast<int>((wait_ns + ns_per_ms - 1) / ns_per_ms)) != 0) handle(event);
   // Whatever else came in is read by the pump that follows.
   next_poll_ns_ = 0;
 }
 
-bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
+bool SdlWindow::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      record_quit(pc);
+      host_.record_quit();
       throw ProgramEnd{0};
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          record_quit(pc);
+          host_.record_quit();
           throw ProgramEnd{0};
         case SDL_WINDOWEVENT_FOCUS_LOST:
           // The key ups go elsewhere now: nothing may stay held and repeat.
-          let_go_of_everything(pc);
+          let_go_of_everything();
           break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           read_refresh_rate();
@@ -434,8 +368,8 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
         default: break;
       }
       return false;
-    case SDL_KEYDOWN: return handle_key_down(pc, event.key);
-    case SDL_KEYUP: let_go(pc, keyboard_source(event.key.keysym.scancode)); return false;
+    case SDL_KEYDOWN: return handle_key_down(event.key);
+    case SDL_KEYUP: let_go(keyboard_source(event.key.keysym.scancode)); return false;
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which)) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
@@ -444,26 +378,26 @@ bool WindowBackend::handle(Platform& pc, const SDL_Event& event) {
       return false;
     case SDL_CONTROLLERDEVICEREMOVED: {
       const auto id = static_cast<SDL_JoystickID>(event.cdevice.which);
-      for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) let_go(pc, controller_source(id, button));
+      for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) let_go(controller_source(id, button));
       controllers_.erase(id);
       return false;
     }
     case SDL_CONTROLLERBUTTONDOWN: {
       if (replay_.playing()) return false;  // the replay plays, not the player
       const auto button = static_cast<SDL_GameControllerButton>(event.cbutton.button);
-      const auto key = options_.pad_buttons.empty() ? key_for(button) : mapped_button_for(button, options_.pad_buttons);
+      const auto key = setup_.pad_buttons.empty() ? key_for(button) : mapped_button_for(button, setup_.pad_buttons);
       if (!key) return false;
-      hold(pc, controller_source(event.cbutton.which, event.cbutton.button), *key);
+      hold(controller_source(event.cbutton.which, event.cbutton.button), *key);
       return true;
     }
     case SDL_CONTROLLERBUTTONUP:
-      let_go(pc, controller_source(event.cbutton.which, event.cbutton.button));
+      let_go(controller_source(event.cbutton.which, event.cbutton.button));
       return false;
     default: return false;
   }
 }
 
-bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) {
+bool SdlWindow::handle_key_down(const SDL_KeyboardEvent& key) {
   // The platform repeats held keys at the BIOS rate; the host's repeat would double it.
   if (key.repeat != 0) return false;
   const SDL_Keycode sym = key.keysym.sym;
@@ -473,7 +407,7 @@ bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) 
     return false;
   }
   if (sym == SDLK_F12) {
-    save_screenshot(pc);
+    save_screenshot();
     return false;
   }
   if (sym == SDLK_F2 && pick_start()) return false;
@@ -482,40 +416,47 @@ bool WindowBackend::handle_key_down(Platform& pc, const SDL_KeyboardEvent& key) 
     if (sym == SDLK_ESCAPE) throw ProgramEnd{0};
     return false;
   }
-  auto game_key = mapped_key_for(key.keysym, options_.keys);
+  auto game_key = mapped_key_for(key.keysym, setup_.keys);
   if (!game_key) game_key = key_for(key.keysym);
   if (!game_key) return false;
-  hold(pc, keyboard_source(key.keysym.scancode), *game_key);
+  hold(keyboard_source(key.keysym.scancode), *game_key);
   return true;
 }
 
-void WindowBackend::hold(Platform& pc, std::uint64_t source, Key key) {
+void SdlWindow::hold(std::uint64_t source, Key key) {
   if (held_.count(source) != 0) return;
   held_[source] = key;
-  press_key(pc, key);
+  host_.press_key(key);
 }
 
-void WindowBackend::let_go(Platform& pc, std::uint64_t source) {
+void SdlWindow::let_go(std::uint64_t source) {
   const auto it = held_.find(source);
   if (it == held_.end()) return;
   const Key key = it->second;
   held_.erase(it);
-  release_key(pc, key);
+  host_.release_key(key);
 }
 
-void WindowBackend::let_go_of_everything(Platform& pc) {
-  while (!held_.empty()) let_go(pc, held_.begin()->first);
+void SdlWindow::let_go_of_everything() {
+  while (!held_.empty()) let_go(held_.begin()->first);
 }
 
-bool WindowBackend::present_pending(const Platform& pc) { return must_present_ || picture_.differs(pc); }
+void SdlWindow::take_screen() { host_.screen(screen_, colours_); }
 
-void WindowBackend::present_if_due(Platform& pc) {
+bool SdlWindow::present_pending() {
+  if (must_present_) return true;
+  take_screen();
+  return picture_.differs(screen_, colours_);
+}
+
+void SdlWindow::present_if_due() {
   const std::int64_t now = now_ns();
   if (now < next_present_ns_) return;
-  if (!present_pending(pc)) return;
+  if (!present_pending()) return;
   // At most one present per host frame.
   next_present_ns_ = now + present_period_ns_;
-  picture_.present(window_.get(), pc, options_.scaling, note_, hint_, now, must_present_);
+  take_screen();
+  picture_.present(window_.get(), screen_, colours_, setup_.scaling, note_, hint_, now, must_present_);
   must_present_ = false;
   if (!gamepads_started_) {
     // Pads already plugged in arrive as device-added events.
@@ -524,7 +465,7 @@ void WindowBackend::present_if_due(Platform& pc) {
   }
 }
 
-void WindowBackend::read_refresh_rate() {
+void SdlWindow::read_refresh_rate() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_.get());
   int hz = default_refresh_hz;
@@ -534,15 +475,15 @@ void WindowBackend::read_refresh_rate() {
   present_period_ns_ = ns_per_second / hz;
 }
 
-void WindowBackend::toggle_fullscreen() {
+void SdlWindow::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   must_present_ = true;
 }
 
-void WindowBackend::save_screenshot(const Platform& pc) {
+void SdlWindow::save_screenshot() {
   try {
-    const std::filesystem::path path = kelpo::save_screenshot(pc, options_.screenshot_dir);
+    const std::filesystem::path path = host_.save_screenshot();
     std::cerr << "kelpo: screenshot " << printable(path.string()) << '\n';
     note_.show("Screenshot " + path.filename().string(), now_ns());
   } catch (const std::exception& failure) {
@@ -551,8 +492,6 @@ void WindowBackend::save_screenshot(const Platform& pc) {
   }
   must_present_ = true;
 }
-
-}  // namespace
 
 std::string window_title(bool replaying, const NowPlaying& now) {
   std::string title = "kelpo";
@@ -575,12 +514,6 @@ std::string start_pick_note(const WindowPlay& play) {
   constexpr std::size_t longest_name = 48;
   if (name.size() > longest_name) name = name.substr(0, longest_name - 3) + "...";
   return start_note(stage, name);
-}
-
-// The module's one entry, found by name when the program loads it.
-extern "C" __attribute__((visibility("default"))) void kelpo_make_window_backend(const WindowOptions& options,
-                                                                                 std::unique_ptr<Backend>& out) {
-  out = std::make_unique<WindowBackend>(options);
 }
 
 }  // namespace kelpo

@@ -1,0 +1,125 @@
+// The window module's window: the emulated PC's screen in an SDL2 window,
+// the host keyboard and gamepads as its keyboard, the monotonic clock as its
+// time. It knows the program only through the host's callbacks.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/backend_sdl.h"
+#include "backends/sdl/note.h"
+#include "backends/sdl/replay.h"
+#include "backends/sdl/window_host.h"
+#include "backends/sdl/window_picture.h"
+#include "host/settings.h"
+#include "platform/backend.h"
+#include "script/script.h"
+
+namespace kelpo {
+
+// How the window opens and what it plays, as the module's own copies.
+struct WindowSetup {
+  bool fullscreen = false;
+  int scale = 0;  // initial window size as a multiple of 320x240; 0 picks one that fits
+  std::optional<WindowSize> size;  // the size to open at, when remembered (scale 0)
+  ScalingMode scaling = ScalingMode::Sharp;
+  std::map<std::string, Key> keys;         // host key names to PC keys; others type what they show
+  std::map<std::string, Key> pad_buttons;  // empty: the d-pad, A/Start, B/Back
+  std::vector<ScriptEvent> replay;         // a recording to play instead of the player's keys
+};
+
+// How the window was left: fullscreen, and the size the player gave it.
+struct WindowLeft {
+  bool fullscreen = false;
+  std::optional<WindowSize> resized;
+};
+
+// SDL itself: up for as long as the window lives, down after it.
+struct SdlLibrary {
+  SdlLibrary();  // throws NoDisplay
+  ~SdlLibrary();
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
+class SdlWindow {
+ public:
+  // Throws NoDisplay without a display, std::runtime_error when no window opens.
+  SdlWindow(WindowSetup setup, WindowHost host);
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  std::int64_t now_ns();
+  // These throw ProgramEnd when the window closes, HostFailure when a callback fails.
+  void pump();
+  void keyboard_read(std::uint64_t n);
+  void idle_until(std::int64_t deadline_ns, IdleReason reason, std::uint64_t keyboard_reads, bool in_blocking_read);
+  void error_pause();
+  WindowLeft left() const;
+
+ private:
+  struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+  };
+  struct ControllerDeleter {
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
+  };
+  using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+  using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
+
+  // Whether an event was a key or button going down for the game.
+  bool handle(const SDL_Event& event);
+  bool handle_key_down(const SDL_KeyboardEvent& key);
+  void hold(std::uint64_t source, Key key);
+  void let_go(std::uint64_t source);
+  void let_go_of_everything();
+  void wait_for_event(std::int64_t wait_ns);
+  void take_screen();
+  bool present_pending();
+  void present_if_due();
+  void read_refresh_rate();
+  void toggle_fullscreen();
+  void save_screenshot();
+  void show_title();
+  void follow_play();
+  bool pick_start();
+  bool fullscreen() const;
+
+  WindowSetup setup_;
+  WindowHost host_;
+  SdlLibrary sdl_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  WindowPtr window_;
+  WindowPicture picture_;
+  IndexPicture screen_;                       // the host's screen, as last asked for
+  std::array<std::uint32_t, 256> colours_{};  // and its colours
+  WindowPlay play_;                           // what the host plays, as last asked for
+  bool gamepads_started_ = false;
+  std::int64_t present_period_ns_ = 0;
+  std::int64_t next_present_ns_ = 0;
+  bool must_present_ = true;  // the window needs drawing whatever the picture
+  std::int64_t next_poll_ns_ = 0;
+  std::map<std::uint64_t, Key> held_;
+  std::map<SDL_JoystickID, ControllerPtr> controllers_;
+  ReplayFeed replay_;
+  WindowNote note_;
+  WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
+  std::string hint_text_;
+  std::uint64_t told_ = 0;          // the game's last word seen
+  std::int64_t told_at_ns_ = 0;     // and when it was seen
+  std::string title_;
+  int opened_width_ = 0;  // the windowed size it opened at and has now
+  int opened_height_ = 0;
+  int windowed_width_ = 0;
+  int windowed_height_ = 0;
+};
+
+}  // namespace kelpo

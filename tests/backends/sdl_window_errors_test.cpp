@@ -1,0 +1,105 @@
+// Errors across the window module's boundary, as the program sees them: a
+// failure of the program's own side comes back as the very error it threw,
+// one the window handles itself does not come back at all.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "backends/sdl/backend_sdl.h"
+#include "platform/platform.h"
+
+namespace kelpo {
+namespace {
+
+SDL_Event key_down(SDL_Keycode sym, SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = sym;
+  event.key.keysym.scancode = scancode;
+  return event;
+}
+
+class WindowErrors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    folder = std::filesystem::temp_directory_path() /
+             ("kelpo-window-errors-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+              "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    WindowOptions options;
+    options.scale = 1;
+    // A file where the screenshots' folder should be: no screenshot can be saved.
+    options.screenshot_dir = folder / "not-a-folder";
+    std::ofstream(options.screenshot_dir) << "a file";
+    backend = make_window_backend(options);
+    pc = std::make_unique<Platform>(*backend);
+    broken.setstate(std::ios::badbit);
+  }
+  void TearDown() override {
+    pc.reset();
+    backend.reset();
+    std::filesystem::remove_all(folder);
+  }
+  // The backend reads the host queue only every few milliseconds.
+  void push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  std::filesystem::path folder;
+  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Platform> pc;
+  std::ostringstream broken;  // a recording that cannot be written
+};
+
+TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWindowWasDoing) {
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  const struct {
+    const char* name;
+    SDL_Event event;
+  } cases[] = {
+      {"a key typed", key_down(SDLK_a, SDL_SCANCODE_A)},
+      {"the window closed", close},
+  };
+  for (const auto& c : cases) {
+    pc->record_out = &broken;
+    push(c.event);
+    try {
+      backend->pump(*pc);
+      ADD_FAILURE() << c.name << ": the run went on";
+    } catch (const OutputError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("cannot write the recording: ", 0), 0U) << c.name << ": " << error.what();
+    } catch (const ProgramEnd&) {
+      ADD_FAILURE() << c.name << ": the recording's failure was lost";
+    }
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+}
+
+TEST_F(WindowErrors, AScreenshotThatFailsIsTheWindowsOwnAndThePlayGoesOn) {
+  set_screen_mode(*pc, ScreenMode::Graphics320x200);
+  push(key_down(SDLK_F12, SDL_SCANCODE_F12));
+  EXPECT_NO_THROW(backend->pump(*pc));
+  push(key_down(SDLK_b, SDL_SCANCODE_B));
+  EXPECT_NO_THROW(backend->pump(*pc)) << "nothing of the screenshot's failure is left to come back";
+  EXPECT_EQ(read_key(*pc), "b");
+  EXPECT_EQ(read_key(*pc), "");
+}
+
+}  // namespace
+}  // namespace kelpo
