@@ -30,6 +30,7 @@
 #include "host/version.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "platform/stream_sink.h"
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
@@ -133,8 +134,10 @@ int play(Backend& backend, const Options& options, const Outputs& outputs, std::
   pc->files.root = *options.data;
   if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
-  pc->trace_out = outputs.trace_out;
-  pc->record_out = outputs.record_out;
+  std::optional<StreamSink> trace_sink;
+  std::optional<StreamSink> record_sink;
+  if (outputs.trace_out != nullptr) pc->trace_out = &trace_sink.emplace(*outputs.trace_out);
+  if (outputs.record_out != nullptr) pc->record_out = &record_sink.emplace(*outputs.record_out);
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);

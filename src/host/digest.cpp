@@ -1,15 +1,17 @@
 #include "host/digest.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 namespace kelpo {
 
 std::string Fnv::hex() const {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (std::size_t i = 0; i < 16; ++i) text[15 - i] = digits[(value >> (4 * i)) & 15];
   return text;
 }
 
@@ -20,16 +22,22 @@ std::string bytes_digest(std::string_view bytes) {
 }
 
 std::optional<std::string> file_digest(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   // A piece at a time: a file of any size costs the same memory.
   Fnv fnv;
   std::vector<char> piece(1 << 16);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+  for (;;) {
+    const ssize_t got = ::read(fd, piece.data(), piece.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
   }
-  if (in.bad()) return std::nullopt;
+  ::close(fd);
   return fnv.hex();
 }
 

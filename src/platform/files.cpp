@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/decimal.h"
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -412,7 +413,7 @@ double basic_val(std::string_view text) {
     while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) exponent += text[j++];
     if (j > digits_start) number += exponent;
   }
-  const double value = std::strtod(number.c_str(), nullptr);
+  const double value = parse_decimal(number).value_or(0.0);
   return std::isfinite(value) ? value : 0.0;
 }
 

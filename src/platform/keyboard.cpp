@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
-#include <ostream>
 #include <system_error>
 
 #include "platform/backend.h"
@@ -37,8 +36,7 @@ void record_line(Platform& pc, const std::string& what) {
   // A key that arrives while a blocking read waits belongs to that read;
   // otherwise the next read is the first to see it.
   const std::uint64_t read = pc.in_blocking_read ? pc.keyboard_reads : pc.keyboard_reads + 1;
-  *pc.record_out << '@' << read << ' ' << what << '\n';
-  if (!pc.record_out->flush()) {
+  if (!pc.record_out->write('@' + std::to_string(read) + ' ' + what + '\n')) {
     pc.record_out = nullptr;
     throw OutputError("cannot write the recording: " + std::generic_category().message(errno));
   }

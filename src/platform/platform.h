@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <filesystem>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
+#include "platform/text_sink.h"
 
 namespace kelpo {
 
@@ -81,8 +81,8 @@ struct Platform {
   int empty_reads = 0;               // empty reads in a row within empty_reads_tick, for the rest rule
   std::uint64_t empty_reads_tick = 0;
 
-  std::ostream* trace_out = nullptr;   // trace sink, when asked for
-  std::ostream* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
+  TextSink* trace_out = nullptr;   // trace sink, when asked for
+  TextSink* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
   std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order
 };
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ostream>
 #include <system_error>
 
 #include "platform/backend.h"
@@ -240,8 +239,11 @@ void end_program(Platform& /*pc*/) {
 
 void trace(Platform& pc, std::string_view event) {
   if (pc.trace_out == nullptr) return;
-  *pc.trace_out << ticks_since_start(pc) << ' ' << event << '\n';
-  if (!pc.trace_out->flush()) {
+  std::string line = std::to_string(ticks_since_start(pc));
+  line += ' ';
+  line += event;
+  line += '\n';
+  if (!pc.trace_out->write(line)) {
     pc.trace_out = nullptr;  // the error report must not write to it again
     throw OutputError("cannot write the trace: " + std::generic_category().message(errno));
   }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/backend.h"
+#include "platform/decimal.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 
@@ -51,11 +52,11 @@ std::string parse_when(std::string_view word, ScriptEvent& event) {
     return {};
   }
   if (word.empty() || word.find_first_not_of("0123456789.") != std::string_view::npos) return bad();
-  // Digits and points only, so the C library reads it the same everywhere.
+  // Digits and points only: no sign, no exponent.
   const std::string digits(word);
-  char* end = nullptr;
-  const double ticks = std::strtod(digits.c_str(), &end);
-  if (end != digits.c_str() + digits.size()) return bad();
+  const std::optional<double> read = parse_decimal(digits);
+  if (!read) return bad();
+  const double ticks = *read;
   if (!std::isfinite(ticks) || ticks > max_script_ticks) {
     return "time " + in_quotes(digits) + " out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
            " ticks)";

@@ -17,6 +17,7 @@
 
 #include "backends/sdl/backend_sdl.h"
 #include "platform/platform.h"
+#include "platform/stream_sink.h"
 
 namespace kelpo {
 namespace {
@@ -64,6 +65,7 @@ class WindowErrors : public ::testing::Test {
   std::unique_ptr<Backend> backend;
   std::unique_ptr<Platform> pc;
   std::ostringstream broken;  // a recording that cannot be written
+  StreamSink broken_sink{broken};
 };
 
 TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWindowWasDoing) {
@@ -77,7 +79,7 @@ TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWin
       {"the window closed", close},
   };
   for (const auto& c : cases) {
-    pc->record_out = &broken;
+    pc->record_out = &broken_sink;
     push(c.event);
     try {
       backend->pump(*pc);

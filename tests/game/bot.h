@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/stream_sink.h"
 
 namespace kelpo::testing {
 
@@ -88,7 +89,8 @@ class Bot : public Backend {
   // When a trace event beginning with the text appears, the next keyboard
   // read that is not the top of a pass gets the key.
   std::deque<std::pair<std::string, Key>> answers;
-  std::ostream trace{&sink_};  // the platform's trace_out
+  std::ostream trace{&sink_};
+  StreamSink trace_sink{trace};  // the platform's trace_out
   const std::string& trace_text() const { return sink_.text; }
 
  private:

@@ -124,7 +124,7 @@ struct DataDir {
 struct GameRig : Rig<Bot> {
   GameRig() {
     pc.files.root = data.path;
-    pc.trace_out = &bot.trace;
+    pc.trace_out = &bot.trace_sink;
     pc.draw_log = &draws;
     bot.game = &game;
   }

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "host/digest.h"
 #include "platform/pc_fixture.h"
@@ -104,6 +107,22 @@ TEST(Digest, FollowsTheBytes) {
   EXPECT_NE(bytes_digest("stages"), bytes_digest("stages "));
   EXPECT_EQ(bytes_digest("").size(), 16U);
   EXPECT_EQ(file_digest(scratch.path / "missing.stg"), std::nullopt);
+  EXPECT_EQ(file_digest(scratch.path), std::nullopt);  // a folder has no bytes to digest
+  // Read in pieces: a file longer than one piece counts every byte once.
+  std::string long_file(200'000, 'x');
+  long_file[123'456] = 'y';
+  scratch.write("long.stg", long_file);
+  EXPECT_EQ(file_digest(scratch.path / "long.stg"), bytes_digest(long_file));
+}
+
+TEST(Digest, IsSixtyFourBitFnv1aInHex) {
+  // Recordings made elsewhere carry these digests: the values are fixed.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", "cbf29ce484222325"},
+      {"a", "af63dc4c8601ec8c"},
+      {"foobar", "85944171f73967e8"},
+  };
+  for (const auto& [bytes, digest] : cases) EXPECT_EQ(bytes_digest(bytes), digest) << bytes;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include <sstream>
 
 #include "pc_fixture.h"
+#include "platform/stream_sink.h"
 
 namespace kelpo {
 namespace {
@@ -154,7 +156,8 @@ TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
   // in the replay, where the recording waited for the key.)
   auto run = [](std::vector<ScriptEvent> script, std::ostream* record) {
     HeadlessPc h(std::move(script));
-    h.pc.record_out = record;
+    std::optional<StreamSink> sink;
+    if (record != nullptr) h.pc.record_out = &sink.emplace(*record);
     std::string seen;
     try {
       for (int pass = 0; pass < 30; ++pass) {
@@ -182,7 +185,8 @@ TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
 TEST(Record, ClosingTheWindowEndsTheRecordingAtTheReadUnderWay) {
   HeadlessPc h({at_tick(2, Kind::Quit)});
   std::ostringstream recorded;
-  h.pc.record_out = &recorded;
+  StreamSink sink(recorded);
+  h.pc.record_out = &sink;
   type_key(h.pc, Key{'a', 0});
   EXPECT_THROW(wait_key_press(h.pc), ProgramEnd);
   EXPECT_EQ(recorded.str(), "@1 key a\n@1 quit\n");

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <string_view>
 #include <utility>
 
 #include "backends/web/canvas_picture.h"
+#include "backends/web/console.h"
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -182,7 +182,7 @@ void WebBackend::keyboard_read(Platform& pc, std::uint64_t n) {
 
 void WebBackend::apply(Platform& pc, const ScriptEvent& event) {
   if (!apply_script_event(pc, event)) {
-    std::cerr << "kelpo: script line " << event.line << ": shots are for --headless\n";
+    console_error("kelpo: script line " + std::to_string(event.line) + ": shots are for --headless");
   }
 }
 

@@ -3,13 +3,12 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "backends/web/backend_web.h"
+#include "backends/web/console.h"
 #include "game/game.h"
 #include "host/data_path.h"
 #include "host/digest.h"
@@ -110,17 +109,18 @@ GameHost page_host(WebBackend& backend, bool scripted, const std::optional<std::
 }
 
 int play(WebBackend& backend, bool scripted) {
+  ConsoleSink console;  // the trace, a log line each
   auto pc = std::make_unique<Platform>(backend);
   pc->files.root = data_root;
   const auto stages = given_stages();
   if (stages) add_host_file(pc->files, stage_file_name, *stages);
   pc->start_tick = tick_of_day_now();
-  pc->trace_out = &std::cout;  // one console line each
+  pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);
   if (stages) game->first_stage = page_first_stage();
   game->host = page_host(backend, scripted, stages);
   const int status = run_game(*game, [](const std::string& line) {
-    std::cerr << "kelpo: " << line << '\n';
+    console_error("kelpo: " + line);
     page_error(line.c_str());
   });
   backend.present_now(*pc);
@@ -132,12 +132,11 @@ int play(WebBackend& backend, bool scripted) {
 int main() {
   WebOptions options;
   if (const auto text = page_script()) {
-    std::istringstream in(*text);
     try {
-      options.script = parse_script(in, "script");
+      options.script = parse_script(std::string_view(*text), "script");
     } catch (const ScriptError& error) {
       const std::string text = printable(error.what());
-      std::cerr << "kelpo: " << text << '\n';
+      console_error("kelpo: " + text);
       page_error(text.c_str());
       page_ended(2);
       return 2;
