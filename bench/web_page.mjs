@@ -126,7 +126,10 @@ try {
   await page.keyboard.press('Enter');
   await until(() => trace.some(line => / menu$/.test(line)), 'the menu');
   await page.waitForTimeout(1500);  // the menu picture is up, nothing moves
+  // Twice in a row: the browser's optimizing compiler may still be at work on
+  // the module in the first stretch, a one-off the second is without.
   const menu = await cpuOver(cdp, () => sleep(idleSeconds * 1000), shows);
+  const menuLater = await cpuOver(cdp, () => sleep(idleSeconds * 1000), shows);
   await page.keyboard.press('Enter');
   await until(() => trace.some(line => / stage n=1 /.test(line)), 'stage 1');
   await page.waitForTimeout(1000);
@@ -172,6 +175,7 @@ try {
               `${minimalRun.perFrameMs.toFixed(3)} ms (${minimalRun.drawn} frames; ${percent(minimalRun.share)}): ` +
               `${(walk.perFrameMs / minimalRun.perFrameMs).toFixed(2)}x`);
   console.log(`waiting in the menu, over ${idleSeconds} s: ${menu.drawn} drawn frames, ${percent(menu.share)}`);
+  console.log(`waiting in the menu, the next ${idleSeconds} s: ${menuLater.drawn} drawn frames, ${percent(menuLater.share)}`);
 } finally {
   await browser.close();
   game.server.close();

@@ -26,6 +26,18 @@ const compactHtml = html => html
   .replace(/<style>([\s\S]*?)<\/style>/g, (_, css) =>
     `<style>${css.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s*\n\s*/g, '\n').trim()}</style>`);
 
+// A page's own scripts marked data-inline go into it, minified: the page
+// runs them as it is parsed, without waiting for more requests to come back
+// before the module's script can start.
+async function withInlineScripts(html) {
+  let out = html;
+  for (const [tag, name] of html.matchAll(/<script src="([^"]+)" data-inline><\/script>/g)) {
+    const code = (await minified(readFileSync(join(pageDir, name), 'utf8'))).replace(/<\/script/gi, '<\\/script');
+    out = out.replace(tag, () => `<script>${code}</script>`);
+  }
+  return out;
+}
+
 // Written only when it changes, so that a build that changed nothing leaves the folder as it was.
 const write = (file, data) => {
   if (!existsSync(file) || !readFileSync(file).equals(Buffer.from(data))) writeFileSync(file, data);
@@ -56,7 +68,7 @@ for (const name of readdirSync(pageDir)) {
   } else if (name.endsWith('.js')) {
     data = await minified(data.toString());
   } else if (name.endsWith('.html')) {
-    data = compactHtml(data.toString());
+    data = compactHtml(await withInlineScripts(data.toString()));
   }
   write(join(siteDir, name), data);
 }

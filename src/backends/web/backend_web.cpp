@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
+#include "backends/web/canvas_picture.h"
 #include "backends/web/console.h"
 #include "platform/platform.h"
 
@@ -18,6 +20,11 @@ namespace kelpo {
 namespace {
 
 constexpr double ns_per_ms = 1e6;
+
+// Polls in a row that showed nothing new before the ticks are left to pass
+// in one rest, and the longest such rest.
+constexpr int quiet_polls_before_resting = 2;
+constexpr std::int64_t longest_quiet_rest_ns = 500'000'000;
 
 // Rests until ms have passed (never, when negative) or the page wakes the
 // program for an event.
@@ -187,37 +194,58 @@ std::int64_t WebBackend::next_timed_ns() const {
 // Presents need no wake-up here: the browser's frames draw while the program rests.
 void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
   deadline_ns = std::min(deadline_ns, next_timed_ns());
-  request_frame(pc);
+  const bool news = request_frame(pc);
   if (!page_keys_.empty()) {
+    quiet_polls_ = 0;
     pump(pc);
     return;
+  }
+  // A loop polling the keyboard whose passes show nothing new and get no
+  // key sees the same until the page has an event or a held key repeats:
+  // the program reads the clock only in its waits, so the ticks between
+  // can pass in one rest. A script's keys come at reads: it polls as
+  // the headless run does.
+  const bool polling = reason == IdleReason::Keyboard && !pc.in_blocking_read && !queue_;
+  quiet_polls_ = polling && !news ? quiet_polls_ + 1 : 0;
+  if (quiet_polls_ > quiet_polls_before_resting) {
+    const std::int64_t most = now_ns() + longest_quiet_rest_ns;
+    deadline_ns = pc.keyboard.repeating ? std::min(pc.keyboard.next_repeat_ns, most) : most;
   }
   // A read that waits for a key, with none held to repeat and no script line
   // to come, sees nothing new until the page has an event: the ticks it would
   // wake for count on without it.
+  bool rested = true;
   if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
     rest_ms(-1.0);
   } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
     rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+  } else {
+    rested = false;
   }
+  // The browser has had its turn to draw the first picture.
+  if (rested && after_first_picture_ && canvas_.valid) std::exchange(after_first_picture_, nullptr)();
   pump(pc);
 }
+
+void WebBackend::after_first_picture(std::function<void()> job) { after_first_picture_ = std::move(job); }
 
 void WebBackend::error_pause(Platform& pc) {
   // The page keeps the report on screen and beside it; nothing follows it.
   present_now(pc);
 }
 
-void WebBackend::request_frame(const Platform& pc) {
-  if (frame_requested_ || !shows_new_picture(pc)) return;
+bool WebBackend::request_frame(const Platform& pc) {
+  if (frame_requested_) return true;
+  if (!shows_new_picture(pc)) return false;
   // The first picture goes up at once: the page has shown nothing yet.
-  if (!presented_.valid) {
+  if (!canvas_.valid) {
     present_now(pc);
-    return;
+    return true;
   }
   frame_for_ = &pc;
   frame_requested_ = true;
   frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
+  return true;
 }
 
 int WebBackend::on_frame(double /*time*/, void* self) {
@@ -227,35 +255,26 @@ int WebBackend::on_frame(double /*time*/, void* self) {
   return EM_FALSE;
 }
 
+// The canvas keeps what it shows: only the rows that look different are
+// converted and put again.
 void WebBackend::present_now(const Platform& pc) {
   const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const std::size_t size = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
-  // The canvas keeps what it shows: only the rows that changed are converted
-  // and put again, unless the mode or a colour changed.
-  RowSpan rows{0, picture.height - 1};
-  if (presented_.valid && presented_.mode == picture.mode && presented_.colours == colours && rgba_.size() == size) {
-    rows = rows_changed(presented_, picture);
-    if (rows.empty()) return;
-  } else if (!picture_differs(presented_, picture, colours)) {
-    return;
-  }
-  rgba_.resize(size);
-  // 0xRRGGBB to the canvas's bytes R, G, B, A in memory order.
-  std::array<std::uint32_t, 256> rgba{};
-  std::transform(colours.begin(), colours.end(), rgba.begin(), [](std::uint32_t rgb) {
-    return 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
-  });
-  const std::size_t from = static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(picture.width);
-  const std::size_t to = static_cast<std::size_t>(rows.last + 1) * static_cast<std::size_t>(picture.width);
-  for (std::size_t i = from; i < to; ++i) rgba_[i] = rgba[picture.pixels[i]];
-  show_picture(rgba_.data(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
-  remember_picture(presented_, picture, colours);
+  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
+  take_picture(canvas_, picture, colours, rows);
+  if (rows.empty()) return;
+  show_picture(canvas_.rgba.get(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
 }
 
-// Compared after the DAC: a fade of a black screen changes the DAC but shows nothing new.
+// Compared after the DAC: a fade of a black screen changes the DAC but shows
+// nothing new. Such a picture is taken as it is, so that the next wake
+// compares indexes again.
 bool WebBackend::shows_new_picture(const Platform& pc) {
-  return picture_differs(presented_, index_picture(pc, text_), shown_colours(pc.dac));
+  const IndexPicture picture = index_picture(pc, text_);
+  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
+  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
+  if (rows.empty() && canvas_.colours != colours) take_picture(canvas_, picture, colours, rows);
+  return !rows.empty();
 }
 
 }  // namespace kelpo

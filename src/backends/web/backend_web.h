@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "backends/web/canvas_picture.h"
 #include "script/script.h"
 #include "platform/shown_picture.h"
 #include "platform/backend.h"
@@ -45,10 +47,14 @@ class WebBackend final : public Backend {
   // From the page's event handlers, while the program rests.
   void page_key(PageKey key);
   void page_blur();
+  // Work the first picture need not wait for: done once the page has had
+  // its turn to draw it.
+  void after_first_picture(std::function<void()> job);
 
  private:
   void apply(Platform& pc, const ScriptEvent& event);
-  void request_frame(const Platform& pc);
+  // Whether the picture shows anything new; asks for a frame if so.
+  bool request_frame(const Platform& pc);
   bool shows_new_picture(const Platform& pc);
   static int on_frame(double time, void* self);
   std::int64_t next_timed_ns() const;
@@ -61,9 +67,10 @@ class WebBackend final : public Backend {
   const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
   bool frame_requested_ = false;
   long frame_id_ = 0;
-  PresentedPicture presented_;  // what the canvas shows
+  CanvasPicture canvas_;  // what the canvas shows
   TextPixels text_;
-  std::vector<std::uint32_t> rgba_;
+  std::function<void()> after_first_picture_;
+  int quiet_polls_ = 0;  // keyboard polls in a row that showed nothing new
 };
 
 }  // namespace kelpo

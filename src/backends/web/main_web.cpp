@@ -83,7 +83,7 @@ std::optional<std::string> given_stages() {
 // The page shows the stage played beside the canvas, keeps the furthest
 // reached and offers the stages reached as a list; a script plays alone, and
 // so does a stage file from the address, which starts where it says.
-GameHost page_host(bool scripted, const std::optional<std::string>& stages) {
+void show_stage_list(const std::optional<std::string>& stages, bool kept) {
   FileTable files;
   files.root = data_root;
   if (stages) add_host_file(files, stage_file_name, *stages);
@@ -91,9 +91,15 @@ GameHost page_host(bool scripted, const std::optional<std::string>& stages) {
   std::string lines;
   for (const std::string& name : names) lines += utf8_text(name) + "\n";
   const std::string path = std::string(data_root) + "/" + host_path(stage_file_name);
-  const bool kept = !scripted && !stages;
   const std::string digest = kept ? file_digest(path).value_or("") : std::string();
   page_stages(digest.c_str(), lines.c_str());
+}
+
+// The list reads the whole stage file: it is made once the first picture is
+// up, long before the menu offers it.
+GameHost page_host(WebBackend& backend, bool scripted, const std::optional<std::string>& stages) {
+  const bool kept = !scripted && !stages;
+  backend.after_first_picture([stages, kept] { show_stage_list(stages, kept); });
   GameHost host;
   host.now_playing = [](const NowPlaying& now) {
     page_playing(static_cast<int>(now.scene), now.stage, utf8_text(now.name).c_str());
@@ -112,7 +118,7 @@ int play(WebBackend& backend, bool scripted) {
   pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);
   if (stages) game->first_stage = page_first_stage();
-  game->host = page_host(scripted, stages);
+  game->host = page_host(backend, scripted, stages);
   const int status = run_game(*game, [](const std::string& line) {
     console_error("kelpo: " + line);
     page_error(line.c_str());

@@ -27,6 +27,7 @@ set(web_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kelpo_web OBJECT
   ${web_dir}/main_web.cpp
   ${web_dir}/backend_web.cpp
+  ${web_dir}/canvas_picture.cpp
   ${web_dir}/console.cpp
   ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
   ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
