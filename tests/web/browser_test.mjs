@@ -363,10 +363,9 @@ describe('the page in Chromium', () => {
       const expected = events(native(script, data).trace);
       assert.match(expected.at(-1), /^error message="Input past end of file" file="ind\\kelpo.stg"/);
 
-      const loader = readFileSync(join(siteDir, 'kelpo.js'), 'utf8');
-      const [, start, end] = /"?filename"?:"\/kelpo\/ind\/kelpo.stg","?start"?:(\d+),"?end"?:(\d+)/.exec(loader);
-      const pack = readFileSync(join(siteDir, 'kelpo.data'));
-      pack.fill(0x1a, Number(start), Number(end));
+      const packFile = join(data, 'kelpo.data');
+      execFileSync(process.execPath, [join(root, 'tools/web/pack.mjs'), packFile, data, 'tiles', 'palettes', 'ind']);
+      const pack = readFileSync(packFile);
       await page.route('**/kelpo.data', route => route.fulfill({ body: pack, contentType: 'application/octet-stream' }));
 
       const trace = traceOf(page);

@@ -1,16 +1,21 @@
-// The page's program: the game on the web backend, its data packed into the
-// page's file system, its trace on the browser's console.
+// The page's program: the game on the web backend, its data fetched by the
+// page as one pack and held in memory, its trace on the browser's console.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "backends/web/backend_web.h"
 #include "backends/web/console.h"
+#include "backends/web/data_pack.h"
 #include "game/game.h"
-#include "host/data_path.h"
 #include "host/digest.h"
 #include "host/progress.h"
 #include "platform/files.h"
@@ -21,9 +26,6 @@
 namespace {
 
 using namespace kelpo;
-
-// Where the build packs the game's files (tiles, palettes, ind).
-constexpr const char* data_root = "/kelpo";
 
 // The text after ?script= in the page's address, if there is one, and its
 // length in bytes: a NUL in it is the script's (and an error at its line),
@@ -38,14 +40,16 @@ EM_JS(char*, page_script_text, (int* length), {
   return copy;
 });
 
-// The stage file a share link or the editor gave (page.js writes it into the
-// file system before the program starts), and the stage to start from.
-EM_JS(char*, page_stages_file, (), {
-  const given = Module.kelpoStageFile;
+// Bytes the page fetched before the program started (see page.js), copied
+// into the program's memory: the data pack (kelpoData) or the stage file a
+// share link or the editor gave (kelpoStageFile.bytes).
+EM_JS(std::uint8_t*, page_bytes, (int stage_file, int* length), {
+  const given = stage_file ? (Module.kelpoStageFile && Module.kelpoStageFile.bytes) : Module.kelpoData;
   if (!given) return 0;
-  const size = lengthBytesUTF8(given.file) + 1;
-  const copy = _malloc(size);
-  stringToUTF8(given.file, copy, size);
+  const copy = _malloc(Math.max(1, given.length));
+  HEAPU8.set(given, copy);
+  HEAP32[length >> 2] = given.length;
+  if (!stage_file) Module.kelpoData = null;
   return copy;
 });
 EM_JS(int, page_first_stage, (), { return Module.kelpoStageFile ? Module.kelpoStageFile.stage : 1; });
@@ -72,34 +76,47 @@ std::optional<std::string> page_script() {
   return script;
 }
 
-std::optional<std::string> given_stages() {
-  char* text = page_stages_file();
-  if (text == nullptr) return std::nullopt;
-  std::string file(text);
-  std::free(text);
-  return file;
+std::optional<std::vector<std::uint8_t>> fetched_bytes(bool stage_file) {
+  int length = 0;
+  std::uint8_t* bytes = page_bytes(stage_file ? 1 : 0, &length);
+  if (bytes == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> copy(bytes, bytes + length);
+  std::free(bytes);
+  return copy;
+}
+
+// The game's files, all in memory: the data pack, and the stage file given
+// in place of the game's own.
+FileTable page_files(const std::optional<std::vector<std::uint8_t>>& stages) {
+  FileTable files;
+  files.memory_only = true;
+  if (const auto pack = fetched_bytes(false)) add_packed_files(files, pack->data(), pack->size());
+  if (stages) add_memory_file(files, stage_file_name, *stages);
+  return files;
 }
 
 // The page shows the stage played beside the canvas, keeps the furthest
 // reached and offers the stages reached as a list; a script plays alone, and
 // so does a stage file from the address, which starts where it says.
-void show_stage_list(const std::optional<std::string>& stages, bool kept) {
-  FileTable files;
-  files.root = data_root;
-  if (stages) add_host_file(files, stage_file_name, *stages);
+void show_stage_list(const FileTable& files, bool kept) {
   const std::vector<std::string> names = read_stage_names(files);
   std::string lines;
   for (const std::string& name : names) lines += utf8_text(name) + "\n";
-  const std::string path = std::string(data_root) + "/" + host_path(stage_file_name);
-  const std::string digest = kept ? file_digest(path).value_or("") : std::string();
+  std::string digest;
+  std::string key = stage_file_name;
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (const auto it = files.in_memory.find(key); kept && it != files.in_memory.end()) {
+    const std::vector<std::uint8_t>& bytes = *it->second;
+    digest = bytes_digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
   page_stages(digest.c_str(), lines.c_str());
 }
 
 // The list reads the whole stage file: it is made once the first picture is
 // up, long before the menu offers it.
-GameHost page_host(WebBackend& backend, bool scripted, const std::optional<std::string>& stages) {
-  const bool kept = !scripted && !stages;
-  backend.after_first_picture([stages, kept] { show_stage_list(stages, kept); });
+GameHost page_host(WebBackend& backend, const FileTable& files, bool scripted, bool stages_given) {
+  const bool kept = !scripted && !stages_given;
+  backend.after_first_picture([&files, kept] { show_stage_list(files, kept); });
   GameHost host;
   host.now_playing = [](const NowPlaying& now) {
     page_playing(static_cast<int>(now.scene), now.stage, utf8_text(now.name).c_str());
@@ -111,14 +128,19 @@ GameHost page_host(WebBackend& backend, bool scripted, const std::optional<std::
 int play(WebBackend& backend, bool scripted) {
   ConsoleSink console;  // the trace, a log line each
   auto pc = std::make_unique<Platform>(backend);
-  pc->files.root = data_root;
-  const auto stages = given_stages();
-  if (stages) add_host_file(pc->files, stage_file_name, *stages);
+  const auto stages = fetched_bytes(true);
+  try {
+    pc->files = page_files(stages);
+  } catch (const GameError& error) {
+    console_error(std::string("kelpo: ") + error.what());
+    page_error(error.what());
+    return 2;
+  }
   pc->start_tick = tick_of_day_now();
   pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);
   if (stages) game->first_stage = page_first_stage();
-  game->host = page_host(backend, scripted, stages);
+  game->host = page_host(backend, pc->files, scripted, stages.has_value());
   const int status = run_game(*game, [](const std::string& line) {
     console_error("kelpo: " + line);
     page_error(line.c_str());

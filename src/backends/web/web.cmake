@@ -29,19 +29,25 @@ add_library(kelpo_web OBJECT
   ${web_dir}/backend_web.cpp
   ${web_dir}/canvas_picture.cpp
   ${web_dir}/console.cpp
+  ${web_dir}/data_pack.cpp
   ${PROJECT_SOURCE_DIR}/src/host/digest.cpp
   ${PROJECT_SOURCE_DIR}/src/host/progress.cpp
 )
 target_link_libraries(kelpo_web PUBLIC kelpo_game kelpo_script kelpo_platform)
 
+# The game's files in one pack that the page fetches beside the module and
+# hands to the program as bytes: no file system in the module.
 set(data_dirs tiles palettes ind)
 set(data_files)
-set(preload)
 foreach(dir IN LISTS data_dirs)
   file(GLOB files CONFIGURE_DEPENDS ${KELPO_WEB_DATA}/${dir}/*)
   list(APPEND data_files ${files})
-  list(APPEND preload "SHELL:--preload-file ${KELPO_WEB_DATA}/${dir}@/kelpo/${dir}")
 endforeach()
+add_custom_command(OUTPUT ${KELPO_SITE_DIR}/kelpo.data
+  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/pack.mjs ${KELPO_SITE_DIR}/kelpo.data ${KELPO_WEB_DATA} ${data_dirs}
+  DEPENDS ${data_files} ${PROJECT_SOURCE_DIR}/tools/web/pack.mjs ${web_dir}/data_pack.h
+  VERBATIM)
+add_custom_target(kelpo_data_pack DEPENDS ${KELPO_SITE_DIR}/kelpo.data)
 
 set(web_link_options
   -sALLOW_MEMORY_GROWTH
@@ -49,10 +55,10 @@ set(web_link_options
   -sMALLOC=emmalloc
   -sTEXTDECODER=2
   -sDYNAMIC_EXECUTION=0
-  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun,locateFile,setStatus,monitorRunDependencies
+  -sFILESYSTEM=0
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
-  ${preload}
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency
 )
 
 # The waits give the browser its turn, the program resumes where it was
@@ -74,8 +80,8 @@ add_custom_target(kelpo_waits DEPENDS ${waits})
 add_executable(kelpo $<TARGET_OBJECTS:kelpo_web>)
 target_link_libraries(kelpo PRIVATE kelpo_web)
 set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
-add_dependencies(kelpo kelpo_waits)
-set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${data_files} ${waits})
+add_dependencies(kelpo kelpo_waits kelpo_data_pack)
+set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${waits})
 target_link_options(kelpo PRIVATE
   ${web_link_options}
   -sASYNCIFY

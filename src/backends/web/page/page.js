@@ -227,6 +227,13 @@
     }
   }
 
+  // The game's files, one pack (see data_pack.h), asked for at once: it comes
+  // in while the module compiles.
+  const data = fetch('kelpo.data').then(response => {
+    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  }).then(buffer => new Uint8Array(buffer));
+
   window.Module = {
     print: text => {
       console.log(text);  // the trace, a line each
@@ -262,14 +269,16 @@
                                             : 'The game has stopped. Reload the page to try again.';
     },
     onAbort: what => showReport(`The game stopped: ${what}`),
-    preRun: shared === null ? [] : [() => {
-      Module.addRunDependency('kelpo-stages');
-      inflated(shared).then(bytes => {
-        Module.FS_createPath('/', 'shared', true, true);
-        Module.FS_createDataFile('/shared', 'kelpo.stg', bytes, true, true, true);
-        Module.kelpoStageFile = { file: '/shared/kelpo.stg', stage: firstStage };
-        Module.removeRunDependency('kelpo-stages');
-      }, error => showReport(`The link's stage file cannot be read: ${error.message}`));
+    // The program starts once the data (and a link's stage file) is in.
+    preRun: [() => {
+      Module.addRunDependency('kelpo-data');
+      Promise.all([data, shared === null ? null : inflated(shared).catch(error => {
+        throw new Error(`The link's stage file cannot be read: ${error.message}`);
+      })]).then(([pack, stages]) => {
+        Module.kelpoData = pack;
+        if (stages) Module.kelpoStageFile = { bytes: stages, stage: firstStage };
+        Module.removeRunDependency('kelpo-data');
+      }, error => showReport(error.message));
     }],
   };
   window.addEventListener('error', event => {
