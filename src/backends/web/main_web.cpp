@@ -76,9 +76,9 @@ std::optional<std::string> page_script() {
   return script;
 }
 
-std::optional<std::vector<std::uint8_t>> fetched_bytes(bool stage_file) {
+std::optional<std::vector<std::uint8_t>> given_stage_file() {
   int length = 0;
-  std::uint8_t* bytes = page_bytes(stage_file ? 1 : 0, &length);
+  std::uint8_t* bytes = page_bytes(1, &length);
   if (bytes == nullptr) return std::nullopt;
   std::vector<std::uint8_t> copy(bytes, bytes + length);
   std::free(bytes);
@@ -90,7 +90,11 @@ std::optional<std::vector<std::uint8_t>> fetched_bytes(bool stage_file) {
 FileTable page_files(const std::optional<std::vector<std::uint8_t>>& stages) {
   FileTable files;
   files.memory_only = true;
-  if (const auto pack = fetched_bytes(false)) add_packed_files(files, pack->data(), pack->size());
+  int length = 0;
+  if (std::uint8_t* pack = page_bytes(0, &length)) {
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> held(pack, &std::free);
+    add_packed_files(files, pack, static_cast<std::size_t>(length));
+  }
   if (stages) add_memory_file(files, stage_file_name, *stages);
   return files;
 }
@@ -128,7 +132,7 @@ GameHost page_host(WebBackend& backend, const FileTable& files, bool scripted, b
 int play(WebBackend& backend, bool scripted) {
   ConsoleSink console;  // the trace, a log line each
   auto pc = std::make_unique<Platform>(backend);
-  const auto stages = fetched_bytes(true);
+  const auto stages = given_stage_file();
   try {
     pc->files = page_files(stages);
   } catch (const GameError& error) {

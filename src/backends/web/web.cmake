@@ -56,7 +56,7 @@ set(web_link_options
   -sTEXTDECODER=2
   -sDYNAMIC_EXECUTION=0
   -sFILESYSTEM=0
-  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun
+  -sINCOMING_MODULE_JS_API=print,printErr,onAbort,preRun,instantiateWasm
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency
 )

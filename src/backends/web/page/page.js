@@ -234,6 +234,10 @@
     return response.arrayBuffer();
   }).then(buffer => new Uint8Array(buffer));
 
+  // The module compiles as its bytes come in, from the page's start rather
+  // than once the runtime's script has run.
+  const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm'));
+
   window.Module = {
     print: text => {
       console.log(text);  // the trace, a line each
@@ -269,6 +273,11 @@
                                             : 'The game has stopped. Reload the page to try again.';
     },
     onAbort: what => showReport(`The game stopped: ${what}`),
+    instantiateWasm(imports, receive) {
+      compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+        .catch(error => showReport(`The game could not start: ${error.message}`));
+      return {};
+    },
     // The program starts once the data (and a link's stage file) is in.
     preRun: [() => {
       Module.addRunDependency('kelpo-data');
