@@ -4,6 +4,17 @@
 'use strict';
 
 (() => {
+  // The module compiles as its bytes come in, from the page's start rather
+  // than once the runtime's script has run.
+  const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm'));
+
+  // The game's files, one pack (see data_pack.h), asked for at once: it comes
+  // in while the module compiles.
+  const data = fetch('kelpo.data').then(response => {
+    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  }).then(buffer => new Uint8Array(buffer));
+
   const root = document.documentElement;
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -226,17 +237,6 @@
       editor.postMessage({ kelpo: 'played', line }, location.origin);
     }
   }
-
-  // The game's files, one pack (see data_pack.h), asked for at once: it comes
-  // in while the module compiles.
-  const data = fetch('kelpo.data').then(response => {
-    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
-    return response.arrayBuffer();
-  }).then(buffer => new Uint8Array(buffer));
-
-  // The module compiles as its bytes come in, from the page's start rather
-  // than once the runtime's script has run.
-  const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm'));
 
   window.Module = {
     print: text => {
