@@ -385,6 +385,17 @@ describe('the page in Chromium', () => {
     }
   });
 
+  test('a host that serves the module under another type still plays it', async () => {
+    const page = await browser.newPage();
+    const module = readFileSync(join(siteDir, 'kelpo.wasm'));
+    await page.route('**/kelpo.wasm', route => route.fulfill({ body: module, contentType: 'application/octet-stream' }));
+    const trace = traceOf(page);
+    await page.goto(`${url}?script=${encodeURIComponent('@1 key enter\n')}`);
+    await nextLine(trace, 0, / menu$/, 'the menu');
+    assert.equal(await page.isVisible('#report'), false);
+    await page.close();
+  });
+
   test('a bad script in the address is reported on the page', async () => {
     const page = await browser.newPage();
     await page.goto(`${url}?script=${encodeURIComponent('@1 key enter\n@0 key enter\n')}`);

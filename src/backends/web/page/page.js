@@ -5,8 +5,13 @@
 
 (() => {
   // The module compiles as its bytes come in, from the page's start rather
-  // than once the runtime's script has run.
-  const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm'));
+  // than once the runtime's script has run. A host that does not call it
+  // application/wasm gets it compiled once it is all in.
+  const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm')).catch(() =>
+    fetch('kelpo.wasm').then(response => {
+      if (!response.ok) throw new Error(`The game's module cannot be fetched: ${response.status} ${response.statusText}`);
+      return response.arrayBuffer();
+    }).then(bytes => WebAssembly.compile(bytes)));
 
   // The game's files, one pack (see data_pack.h), asked for at once: it comes
   // in while the module compiles.
