@@ -96,6 +96,8 @@ void load_image_file(Platform& pc, const std::string& name, Image& image) {
   }
 
   // Straight into the storage (length fits in it): what the file lacks is left as it was.
+  // A copy of this image already on the screen no longer stands for it.
+  pc.last_copy = {};
   const std::size_t present = read_bytes_into(pc, number, 1 + header_size, length, image.storage.data());
   if (present < length) {
     fail(pc, number, ErrorCode::BadFileMode, image,

@@ -81,6 +81,20 @@ struct Platform {
   int empty_reads = 0;               // empty reads in a row within empty_reads_tick, for the rest rule
   std::uint64_t empty_reads_tick = 0;
 
+  // The last put_image in Copy mode, kept while nothing else has drawn: the
+  // same copy again would leave every pixel as it is (the menu redraws its
+  // picture on every keyboard read). Whatever writes the framebuffer other
+  // than through the screen services sets it back to {}.
+  struct ScreenCopy {
+    const Image* image = nullptr;
+    const std::uint8_t* pixels = nullptr;
+    std::size_t bytes = 0;
+    int x = 0;
+    int y = 0;
+    bool operator==(const ScreenCopy&) const = default;
+  };
+  ScreenCopy last_copy;
+
   TextSink* trace_out = nullptr;   // trace sink, when asked for
   TextSink* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
   std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order

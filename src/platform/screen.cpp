@@ -76,6 +76,7 @@ void set_text_size(Platform& pc, int /*columns*/, int /*rows*/) {
 void clear_screen(Platform& pc) {
   if (pc.mode == ScreenMode::Graphics320x200) {
     pc.framebuffer.fill(0);
+    pc.last_copy = {};
   }
   // The text page is kept cleared in graphics mode too, so that a return to
   // text finds it blank.
@@ -227,6 +228,13 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
     refuse_drawing(image, x, y);
   }
   if (pc.draw_log != nullptr) log_drawing(pc, DrawCall{x, y, &image, mode, 0});
+  const Platform::ScreenCopy copy{&image, image.storage.data(), image.storage.size(), x, y};
+  if (mode == DrawMode::Copy) {
+    if (pc.last_copy == copy) return;
+    pc.last_copy = copy;
+  } else {
+    pc.last_copy = {};
+  }
   // Whole rows at a time; pixels past the image's room read as colour 0.
   const auto width = static_cast<std::size_t>(w);
   const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;
@@ -256,6 +264,7 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
 
 void set_pixel(Platform& pc, int x, int y, std::uint8_t colour) {
   if (x < 0 || y < 0 || x >= screen_width || y >= screen_height) return;
+  pc.last_copy = {};
   pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)] = colour;
 }
 
@@ -264,6 +273,7 @@ void set_pixel_row(Platform& pc, int x, int y, const std::uint8_t* colours, int 
   const int first = std::max(0, -x);
   const int end = std::min(count, screen_width - x);
   if (first >= end) return;
+  pc.last_copy = {};
   std::copy_n(colours + first, end - first, &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x + first)]);
 }
 

@@ -1,9 +1,11 @@
 // Drawing images: Copy, Xor, and the wholly-on-screen rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <tuple>
 
+#include "gfx/sprite_set.h"
 #include "gfx_fixture.h"
 
 namespace kelpo::testing {
@@ -179,6 +181,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) == DrawMode::Copy ? "_copy" : "_xor");
     });
+
+// A copy drawn again over itself may be left out; whatever drew in between
+// must still be drawn over, and the drawing log still sees both copies.
+struct Between {
+  const char* name;
+  std::function<void(Platform&, Image&, GfxTest&)> draw;
+};
+
+class CopyAgain : public PutImageTest, public ::testing::WithParamInterface<Between> {
+ public:
+  void write(const std::string& relative, const Bytes& bytes) { write_file(relative, bytes); }
+};
+
+TEST_P(CopyAgain, TheSecondCopyCoversWhatWasDrawnBetween) {
+  Image image = make_image(20, 20, pattern);
+  std::vector<DrawCall> log;
+  pc.draw_log = &log;
+  put_image(pc, 40, 60, image, DrawMode::Copy);
+  GetParam().draw(pc, image, *this);
+  put_image(pc, 40, 60, image, DrawMode::Copy);
+  for (int j = 0; j < 20; ++j) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(at(40 + i, 60 + j), image.pixel(i, j)) << "at (" << i << ", " << j << ")";
+  }
+  ASSERT_GE(log.size(), 2U);
+  EXPECT_EQ(log.front().image, &image);
+  EXPECT_EQ(log.back().image, &image);
+  EXPECT_EQ(log.back().mode, DrawMode::Copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Draws, CopyAgain,
+    ::testing::Values(
+        Between{"nothing", [](Platform&, Image&, GfxTest&) {}},
+        Between{"set_pixel", [](Platform& pc, Image&, GfxTest&) { set_pixel(pc, 45, 65, 0xAB); }},
+        Between{"set_pixel_row",
+                [](Platform& pc, Image&, GfxTest&) {
+                  const std::uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8};
+                  set_pixel_row(pc, 36, 70, row, 8);
+                }},
+        Between{"xor_of_itself", [](Platform& pc, Image& image, GfxTest&) { put_image(pc, 40, 60, image, DrawMode::Xor); }},
+        Between{"copy_of_another",
+                [](Platform& pc, Image&, GfxTest&) {
+                  static const Image other = make_image(10, 10, [](int, int) { return std::uint8_t{0xCD}; });
+                  put_image(pc, 45, 65, other, DrawMode::Copy);
+                }},
+        Between{"copy_elsewhere", [](Platform& pc, Image& image, GfxTest&) { put_image(pc, 50, 70, image, DrawMode::Copy); }},
+        Between{"clear_screen", [](Platform& pc, Image&, GfxTest&) { clear_screen(pc); }},
+        Between{"image_reloaded",
+                [](Platform& pc, Image& image, GfxTest& test) {
+                  const Bytes block = image_block(20, 20, [](int i, int j) { return static_cast<std::uint8_t>(200 + i - j); });
+                  static_cast<CopyAgain&>(test).write("tiles/olim.bsv", image_file(block, static_cast<int>(block.size())));
+                  load_image_file(pc, "tiles\\olim.bsv", image);
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelpo::testing
