@@ -36,14 +36,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STAT
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --onlyvisible --name '^kelpo$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "kelpo ended before showing a window: $(cat "$work/err.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no kelpo window"
+. "$(dirname "$0")/window_rig.sh"
+wait_for_window "$pid" '^kelpo$' "$work/err.txt"
 
 kill "$server"
 wait "$server" 2>/dev/null

@@ -24,27 +24,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
-export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 fail() {
   echo "FAIL: $*"
   exit 1
 }
+. "$(dirname "$0")/window_rig.sh"
+window_env
 
 start() {
   : >"$work/trace.txt"
   (cd "$run_dir" && exec ./kelpo --scale 1 --trace "$work/trace.txt" "$@") >"$work/out.txt" 2>&1 &
   pid=$!
-  wid=""
-  for _ in $(seq 1 100); do
-    wid=$(xdotool search --onlyvisible --name '^kelpo' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "kelpo ended before showing a window: $(cat "$work/out.txt")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no kelpo window"
+  wait_for_window "$pid" '^kelpo' "$work/out.txt"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
 }
 

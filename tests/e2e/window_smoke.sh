@@ -26,30 +26,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export SDL_AUDIODRIVER=dummy
-# A player's settings and screenshots stay out of the test, and the test's out of theirs.
-export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
-export SDL_VIDEODRIVER=x11
-# The sanitizer build checks for leaks here too; the system libraries' own
-# (D-Bus keeps memory until exit) are suppressed by name, nothing else.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 fail() {
   echo "FAIL: $*"
   exit 1
 }
+. "$(dirname "$0")/window_rig.sh"
+window_env
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>&1 &
 pid=$!
 
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --onlyvisible --name '^kelpo$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "kelpo ended before showing a window: $(cat "$work/out.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no kelpo window"
+wait_for_window "$pid" '^kelpo$' "$work/out.txt"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
 # Share of the capture in the intro bar's red (EGA red, 170 0 0).
