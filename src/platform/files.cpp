@@ -84,6 +84,7 @@ std::string memory_key(const std::vector<std::string>& parts, std::size_t count)
 // The file held in memory under that name; with memory_only, the error the
 // disk would give for a name that is not there.
 FileBytes find_in_memory(const FileTable& files, const std::string& name) {
+  if (files.in_memory.empty() && !files.memory_only) return nullptr;
   const auto parts = dos_components(name);
   if (parts.empty()) throw GameError(ErrorCode::BadFileName, name);
   if (const auto it = files.in_memory.find(memory_key(parts, parts.size())); it != files.in_memory.end()) {
@@ -111,8 +112,8 @@ namespace {
 // The path opened for reading when it is a regular file, with its size;
 // nothing when it is not one or will not open (errno says why). Never
 // blocks: a FIFO in its place is opened without waiting for a writer.
-Descriptor open_regular(const std::filesystem::path& path, std::uint64_t& size) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+Descriptor open_regular(const char* path, std::uint64_t& size) {
+  Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return fd;
   struct stat about {};
   if (::fstat(fd.get(), &about) != 0) return Descriptor();
@@ -127,7 +128,7 @@ Descriptor open_regular(const std::filesystem::path& path, std::uint64_t& size) 
 // Opens a path already found to be a regular file; the PC's error when it
 // will not open or is no longer one.
 Descriptor open_found(const std::filesystem::path& path, const std::string& shown, std::uint64_t& size) {
-  Descriptor fd = open_regular(path, size);
+  Descriptor fd = open_regular(path.c_str(), size);
   if (!fd) refuse_open(errno, shown);
   return fd;
 }
@@ -164,9 +165,14 @@ void take_disk_file(OpenFile& file, Descriptor fd, std::uint64_t size) {
 // the folders searched name by name, case aside.
 Descriptor open_data_file(const Platform& pc, const std::vector<std::string>& parts, const std::string& name,
                           std::uint64_t& size) {
-  std::filesystem::path exact = pc.files.root;
-  for (const auto& part : parts) exact /= part;
-  if (Descriptor fd = open_regular(exact, size)) return fd;
+  // A plain join, as the path's own operator/ would make it for these
+  // relative parts, without splitting the root into components on every open.
+  std::string exact = pc.files.root.native();
+  for (const auto& part : parts) {
+    if (!exact.empty() && exact.back() != '/') exact += '/';
+    exact += part;
+  }
+  if (Descriptor fd = open_regular(exact.c_str(), size)) return fd;
   return open_found(resolve_dos_path(pc, name), name, size);
 }
 
@@ -179,11 +185,13 @@ void open_file_as(Platform& pc, const std::string& name, int number, bool binary
   file.name = name;
   file.binary = binary;
   const auto parts = dos_components(name);
-  const auto host = parts.empty() ? pc.files.host_files.end() : pc.files.host_files.find(memory_key(parts, parts.size()));
+  if (parts.empty()) throw GameError(ErrorCode::BadFileName, name);
+  const auto host = pc.files.host_files.empty() ? pc.files.host_files.end()
+                                                : pc.files.host_files.find(memory_key(parts, parts.size()));
   std::uint64_t size = 0;
   if (host != pc.files.host_files.end()) {
     file.host_name = host->second.string();
-    Descriptor fd = open_regular(host->second, size);
+    Descriptor fd = open_regular(host->second.c_str(), size);
     if (!fd) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(host->second, ec)) throw GameError(ErrorCode::FileNotFound, file.host_name);

@@ -16,6 +16,7 @@
 #include "platform/image.h"
 #include "platform/keyboard.h"
 #include "platform/text_sink.h"
+#include "platform/zeroed_bytes.h"
 
 namespace kelpo {
 
@@ -69,7 +70,7 @@ struct Platform {
 
   Backend& host;
   ScreenMode mode = ScreenMode::Text80x25;
-  std::array<std::uint8_t, screen_width * screen_height> framebuffer{};
+  ZeroedBytes framebuffer{screen_width * screen_height};  // one byte a pixel, row by row
   TextScreen text;
   std::array<Rgb, 256> dac{};
   Keyboard keyboard;
