@@ -2,15 +2,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,6 +45,46 @@ struct RefusedError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Standard output and error go through stdio, as the C++ streams tied to
+// them would write: a run that prints nothing then builds no stream, and
+// the C++ library's locales are never set up.
+void put_out(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+// "kelpo: LINE" on standard error, after whatever standard output holds
+// (as standard error's stream, tied to standard output's, had it).
+void say_error(std::string_view line) {
+  std::fflush(stdout);
+  std::string text = "kelpo: ";
+  text += line;
+  text += '\n';
+  put_out(stderr, text);
+}
+
+// Standard error as a stream, for what reports through one (the settings'
+// warnings): made only where a settings file is read.
+class ErrorBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c) : std::fputc(c, stderr);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stderr));
+  }
+};
+
+struct ErrorStream {
+  ErrorBuffer buffer;
+  std::ostream out{&buffer};
+};
+
+// The trace on standard output, each write flushed as it is made.
+class StandardOutputSink final : public TextSink {
+ public:
+  bool write(std::string_view lines) override {
+    return std::fwrite(lines.data(), 1, lines.size(), stdout) == lines.size() && std::fflush(stdout) == 0;
+  }
+};
+
 // With a settings file, a script's keys stand for the host's keys: its key map turns them into PC keys.
 void map_script_keys(std::vector<ScriptEvent>& script, const Settings& settings) {
   for (ScriptEvent& event : script) {
@@ -59,56 +100,59 @@ std::string recording_failure(const LineFile& file) {
          "; it ends at its last whole line";
 }
 
+// A file the run writes line by line, and the stream over it; both made
+// only when the file is asked for.
+struct LineOutput {
+  LineFile file;
+  std::ostream stream{&file};
+};
+
 // The trace and the recording. Each line reaches the disk as it is written,
 // and a disk that fills up leaves the file at its last whole line.
 struct Outputs {
-  LineFile trace_file;
-  std::ostream trace_stream{&trace_file};
-  std::ostream* trace_out = nullptr;
-  LineFile record_file;
-  std::ostream record_stream{&record_file};
-  std::ostream* record_out = nullptr;
+  std::optional<LineOutput> trace;
+  bool trace_to_stdout = false;  // --trace -
+  std::optional<LineOutput> record;
 };
 
 void open_outputs(Outputs& outputs, const Options& options) {
   if (options.trace) {
     if (*options.trace == "-") {
-      outputs.trace_out = &std::cout;
+      outputs.trace_to_stdout = true;
     } else {
-      outputs.trace_file.open(*options.trace);
-      outputs.trace_out = &outputs.trace_stream;
+      outputs.trace.emplace().file.open(*options.trace);
     }
   }
   if (options.record) {
+    LineOutput& record = outputs.record.emplace();
     // The window goes on playing when its recording fails: the player hears
     // of it once; a headless run ends there with status 1.
     if (!options.headless) {
-      outputs.record_file.on_failure = [](const LineFile& file) {
-        std::cerr << "kelpo: " << printable(recording_failure(file)) << '\n';
-      };
+      record.file.on_failure = [](const LineFile& file) { say_error(printable(recording_failure(file))); };
     }
-    outputs.record_file.open(*options.record);
-    outputs.record_out = &outputs.record_stream;
+    record.file.open(*options.record);
   }
 }
 
 // The platform knows only that an output failed; here it gets its name.
 OutputError named_failure(const Outputs& outputs, const OutputError& error) {
-  if (!outputs.record_file.failure().empty()) return OutputError(recording_failure(outputs.record_file));
-  if (!outputs.trace_file.failure().empty()) {
-    return OutputError("cannot write the trace " + in_quotes(outputs.trace_file.path().string()) + ": " +
-                       outputs.trace_file.failure());
+  if (outputs.record && !outputs.record->file.failure().empty()) {
+    return OutputError(recording_failure(outputs.record->file));
+  }
+  if (outputs.trace && !outputs.trace->file.failure().empty()) {
+    return OutputError("cannot write the trace " + in_quotes(outputs.trace->file.path().string()) + ": " +
+                       outputs.trace->file.failure());
   }
   return error;
 }
 
 // The last lines out, and any failure on the way said now.
 void close_outputs(Outputs& outputs, const Options& options) {
-  if (outputs.trace_out != nullptr && !outputs.trace_out->flush()) {
+  if ((outputs.trace && !outputs.trace->stream.flush()) || (outputs.trace_to_stdout && std::fflush(stdout) != 0)) {
     throw named_failure(outputs, OutputError("cannot write the trace"));
   }
-  if (outputs.record_out != nullptr &&
-      (!outputs.record_out->flush() || (options.headless && !outputs.record_file.failure().empty()))) {
+  if (outputs.record &&
+      (!outputs.record->stream.flush() || (options.headless && !outputs.record->file.failure().empty()))) {
     throw named_failure(outputs, OutputError("cannot write the recording"));
   }
 }
@@ -116,16 +160,16 @@ void close_outputs(Outputs& outputs, const Options& options) {
 // The recording's header, once the settings say how the run starts.
 void write_header(Outputs& outputs, const Options& options, const std::string& stages_digest,
                   const Settings& settings) {
-  if (outputs.record_out == nullptr) return;
-  *outputs.record_out << recording_header(kelpo_version(),
-                                          data_digest(*options.data, data_file_names(), options.stages_file),
-                                          RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
-                      << std::flush;
-  if (!*outputs.record_out) throw OutputError(recording_failure(outputs.record_file));
+  if (!outputs.record) return;
+  std::ostream& out = outputs.record->stream;
+  out << recording_header(kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
+                          RecordingStart{options.first_stage, stages_digest, settings.keys_kept})
+      << std::flush;
+  if (!out) throw OutputError(recording_failure(outputs.record->file));
 }
 
 // Runs the game on a ready backend until the program ends; the exit status.
-int play(Backend& backend, const Options& options, const Outputs& outputs, std::uint32_t start_tick,
+int play(Backend& backend, const Options& options, Outputs& outputs, std::uint32_t start_tick,
          const Settings& settings, GameHost host = {}) {
   auto pc = std::make_unique<Platform>(backend);
   pc->keyboard.delay_ns = typematic_delay_ns(settings);
@@ -134,15 +178,17 @@ int play(Backend& backend, const Options& options, const Outputs& outputs, std::
   pc->files.root = *options.data;
   if (options.stages_file) add_host_file(pc->files, stage_file_name, *options.stages_file);
   pc->start_tick = start_tick;
+  StandardOutputSink stdout_sink;
   std::optional<StreamSink> trace_sink;
   std::optional<StreamSink> record_sink;
-  if (outputs.trace_out != nullptr) pc->trace_out = &trace_sink.emplace(*outputs.trace_out);
-  if (outputs.record_out != nullptr) pc->record_out = &record_sink.emplace(*outputs.record_out);
+  if (outputs.trace_to_stdout) pc->trace_out = &stdout_sink;
+  if (outputs.trace) pc->trace_out = &trace_sink.emplace(outputs.trace->stream);
+  if (outputs.record) pc->record_out = &record_sink.emplace(outputs.record->stream);
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);
   try {
-    return run_game(*game, [](const std::string& line) { std::cerr << "kelpo: " << line << '\n'; });
+    return run_game(*game, [](const std::string& line) { say_error(line); });
   } catch (const OutputError& error) {
     throw named_failure(outputs, error);
   }
@@ -153,7 +199,7 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
   if (options.data) return options.data;
   const auto folders = data_folders(std::filesystem::current_path(), program_dir(), installed_data_dir());
   if (auto found = find_data(folders, options.stages_file.has_value())) return found;
-  std::cerr << "kelpo: " << printable(data_not_found_message(folders)) << '\n';
+  say_error(printable(data_not_found_message(folders)));
   return std::nullopt;
 }
 
@@ -217,7 +263,8 @@ StagesPlayed stages_played(const Options& options) {
 Settings headless_settings(const Options& options) {
   if (!options.config) return {};
   try {
-    return load_settings(*options.config, false, std::cerr).settings;
+    ErrorStream warn;
+    return load_settings(*options.config, false, warn.out).settings;
   } catch (const SettingsError& error) {
     throw UsageError(error.what());
   }
@@ -265,7 +312,7 @@ struct PlayRecord {
     play.furthest = now.stage;
     std::string failure;
     if (keep && !write_progress(dir, stages_digest, play.furthest, stage_file.string(), &failure)) {
-      std::cerr << "kelpo: progress not kept: " << printable(failure) << '\n';
+      say_error("progress not kept: " + printable(failure));
       keep = false;  // said once
     }
   }
@@ -293,13 +340,14 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
 
 // The settings file: the one named, else the usual one.
 SettingsFile window_settings(const Options& options) {
+  ErrorStream warn;
   try {
-    return load_settings(options.config.value_or(settings_path()), true, std::cerr);
+    return load_settings(options.config.value_or(settings_path()), true, warn.out);
   } catch (const SettingsError& error) {
     // A settings file named on the command line must be one; the usual
     // one that is not gives way to the defaults, and is left alone.
     if (options.config) throw UsageError(error.what());
-    std::cerr << "kelpo: " << printable(error.what()) << "; playing with the default settings\n";
+    say_error(printable(error.what()) + "; playing with the default settings");
     return SettingsFile{settings_path(), {}, default_settings(), false};
   }
 }
@@ -317,7 +365,8 @@ WindowOptions window_options(const Options& options, const Settings& settings, S
   window.screenshot_dir =
       settings.screenshots.empty() ? default_screenshot_dir() : expand_home(settings.screenshots);
   window.on_quit = [&settings_file](bool fullscreen, std::optional<WindowSize> resized) {
-    remember_window(settings_file, fullscreen, resized, std::cerr);
+    ErrorStream warn;
+    remember_window(settings_file, fullscreen, resized, warn.out);
   };
   return window;
 }
@@ -325,15 +374,14 @@ WindowOptions window_options(const Options& options, const Settings& settings, S
 // The replay's keys, and the run started as the recorded one did.
 void start_replay(Options& options, Settings& settings, WindowOptions& window, const std::string& stages_digest) {
   const std::string text = load_script_text(*options.replay);
-  std::istringstream in(text);
-  window.replay = parse_script(in, *options.replay);
+  window.replay = parse_script(std::string_view(text), *options.replay);
   const RecordingOrigin origin = recording_origin(text);
-  std::cerr << replay_warning(origin, kelpo_version(), data_digest(*options.data, data_file_names(), options.stages_file),
-                              stages_digest);
+  put_out(stderr, replay_warning(origin, kelpo_version(),
+                                 data_digest(*options.data, data_file_names(), options.stages_file), stages_digest));
   if (origin.first_stage && *origin.first_stage != options.first_stage) {
     if (options.first_stage != 1) {
-      std::cerr << "kelpo: the recording starts at stage " << *origin.first_stage << "; --stage "
-                << options.first_stage << " is not used\n";
+      say_error("the recording starts at stage " + std::to_string(*origin.first_stage) + "; --stage " +
+                std::to_string(options.first_stage) + " is not used");
     }
     options.first_stage = *origin.first_stage;
   }
@@ -353,10 +401,10 @@ int run_window(Options options, Outputs& outputs, const StagesPlayed& stages) {
   try {
     backend = make_window_backend(window);
   } catch (const NoDisplay& error) {
-    std::cerr << "kelpo: " << printable(no_display_message(error.what())) << '\n';
+    say_error(printable(no_display_message(error.what())));
     return 2;
   } catch (const std::runtime_error& error) {
-    std::cerr << "kelpo: cannot open a window: " << printable(error.what()) << '\n';
+    say_error("cannot open a window: " + printable(error.what()));
     return 1;
   }
   GameHost host;
@@ -376,7 +424,7 @@ int run_window(const Options&, Outputs&, const StagesPlayed&) {
 int run(Options options) {
   if (!options.headless) {
     if (const auto why = missing_display()) {
-      std::cerr << "kelpo: " << printable(no_display_message(*why)) << '\n';
+      say_error(printable(no_display_message(*why)));
       return 2;
     }
   }
@@ -397,25 +445,25 @@ int main(int argc, char** argv) {
   try {
     const Options options = parse_options(args);
     if (options.help) {
-      std::cout << usage_text;
+      put_out(stdout, usage_text);
       return 0;
     }
     if (options.version) {
-      std::cout << "kelpo " << kelpo_version() << '\n';
+      put_out(stdout, "kelpo " + kelpo_version() + '\n');
       return 0;
     }
     return run(options);
   } catch (const UsageError& error) {
-    std::cerr << "kelpo: " << printable(error.what()) << " (kelpo --help shows the usage)\n";
+    say_error(printable(error.what()) + " (kelpo --help shows the usage)");
     return 2;
   } catch (const RefusedError& error) {
-    std::cerr << "kelpo: " << error.what() << '\n';
+    say_error(error.what());
     return 2;
   } catch (const ScriptError& error) {
-    std::cerr << "kelpo: " << printable(error.what()) << '\n';
+    say_error(printable(error.what()));
     return 2;
   } catch (const std::exception& error) {
-    std::cerr << "kelpo: " << printable(error.what()) << '\n';
+    say_error(printable(error.what()));
     return 1;
   }
 }

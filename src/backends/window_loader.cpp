@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -303,7 +303,8 @@ ModuleWindow::~ModuleWindow() {
   try {
     on_quit_(end.fullscreen != 0, resized);
   } catch (const std::exception& error) {
-    std::cerr << "kelpo: " << printable(error.what()) << '\n';
+    const std::string line = "kelpo: " + printable(error.what()) + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
   }
 }
 
