@@ -190,6 +190,20 @@ template <bool Xor>
   }
 }
 
+// A row of n zero bytes, stored as row_bytes stores a row.
+[[gnu::always_inline]] inline void zero_row(std::uint8_t* dst, std::size_t n) {
+  if (n >= 16) {
+    const Bytes16 zero{};
+    for (std::size_t i = 0; i + 16 < n; i += 16) put_chunk(dst + i, zero);
+    put_chunk(dst + n - 16, zero);
+  } else if (n >= 8) {
+    put_chunk(dst, std::uint64_t{0});
+    put_chunk(dst + n - 8, std::uint64_t{0});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = 0;
+  }
+}
+
 template <bool Xor>
 void rows_of(std::uint8_t* screen, const std::uint8_t* pixels, std::size_t width, int height) {
   for (int j = 0; j < height; ++j) {
@@ -229,14 +243,21 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
   }
   if (pc.draw_log != nullptr) log_drawing(pc, DrawCall{x, y, &image, mode, 0});
   const Platform::ScreenCopy copy{&image, image.storage.data(), image.storage.size(), x, y};
+  const auto width = static_cast<std::size_t>(w);
   if (mode == DrawMode::Copy) {
     if (pc.last_copy == copy) return;
     pc.last_copy = copy;
+  } else if (pc.last_copy == copy) {
+    // An Xor over the Copy just made of the same image (how the hero is
+    // erased) turns every pixel of it to 0: no need to read them.
+    pc.last_copy = {};
+    std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)];
+    for (int j = 0; j < h; ++j, row += screen_width) zero_row(row, width);
+    return;
   } else {
     pc.last_copy = {};
   }
   // Whole rows at a time; pixels past the image's room read as colour 0.
-  const auto width = static_cast<std::size_t>(w);
   const std::size_t stored = image.storage.size() > 4 ? image.storage.size() - 4 : 0;
   // (A drawable image has its four header bytes, so the pixels start inside it.)
   const std::uint8_t* pixels = image.storage.data() + 4;

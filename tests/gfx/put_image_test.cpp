@@ -41,6 +41,39 @@ TEST_F(PutImageTest, CopyThenXorLeavesColourZeroAndNothingElseChanges) {
   }
 }
 
+TEST_F(PutImageTest, CopyThenXorOfAnImagePastItsRoomLeavesColourZero) {
+  // 13 x 5 claimed, 36 pixels stored: the Copy draws the rest as 0, the Xor leaves it.
+  Image image{19};
+  image.storage[0] = 13 * 8;
+  image.storage[2] = 5;
+  for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p);
+  const auto before = pc.framebuffer;
+  put_image(pc, 50, 50, image, DrawMode::Copy);
+  put_image(pc, 50, 50, image, DrawMode::Xor);
+  for (int y = 48; y < 57; ++y) {
+    for (int x = 48; x < 65; ++x) {
+      const bool inside = x >= 50 && x < 63 && y >= 50 && y < 55;
+      const std::uint8_t expected = inside ? 0 : before[static_cast<std::size_t>(y * screen_width + x)];
+      ASSERT_EQ(at(x, y), expected) << "at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+TEST_F(PutImageTest, AnXorAfterSomethingDrewOverTheCopyXorsWhatIsThere) {
+  const Image image = make_image(20, 20, pattern);
+  put_image(pc, 40, 60, image, DrawMode::Copy);
+  set_pixel(pc, 45, 65, 0xAB);
+  put_image(pc, 40, 60, image, DrawMode::Xor);
+  EXPECT_EQ(at(45, 65), 0xAB ^ pattern(5, 5));
+  EXPECT_EQ(at(44, 65), 0);
+  // Drawn elsewhere in between: the copy is still all there, and goes to 0.
+  put_image(pc, 40, 60, image, DrawMode::Copy);
+  put_image(pc, 100, 100, image, DrawMode::Copy);
+  put_image(pc, 40, 60, image, DrawMode::Xor);
+  EXPECT_EQ(at(45, 65), 0);
+  EXPECT_EQ(at(100, 100), pattern(0, 0));
+}
+
 TEST_F(PutImageTest, XorTwiceRestoresAndXorWithZeroLeavesTheScreen) {
   const Image image = make_image(13, 7, [](int i, int j) { return static_cast<std::uint8_t>(i % 3 == 0 ? 0 : i + j); });
   const auto before = pc.framebuffer;
