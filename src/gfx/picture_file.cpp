@@ -73,9 +73,16 @@ void draw_pixels(Platform& pc, int width, int height, int x0, int y0) {
     if (first_r < end_r && first_x < end_x) {
       const std::int64_t from = static_cast<std::int64_t>(first_r) * row_length + first_x;
       const std::int64_t to = static_cast<std::int64_t>(end_r - 1) * row_length + end_x;
-      read_bytes_at(pc, picture_file_number, position + from + 1, static_cast<std::size_t>(to - from), buffer);
+      // A file held in memory is read where it is; one read from the disk,
+      // or cut short, through the buffer.
+      const auto count = static_cast<std::size_t>(to - from);
+      const std::uint8_t* chunk = bytes_in_memory(pc, picture_file_number, position + from + 1, count);
+      if (chunk == nullptr) {
+        read_bytes_at(pc, picture_file_number, position + from + 1, count, buffer);
+        chunk = buffer.data();
+      }
       for (int r = first_r; r < end_r; ++r) {
-        const std::uint8_t* row = buffer.data() + (static_cast<std::int64_t>(r) * row_length + first_x - from);
+        const std::uint8_t* row = chunk + (static_cast<std::int64_t>(r) * row_length + first_x - from);
         set_pixel_row(pc, x0 + first_x, y0 + y - r, row, end_x - first_x);
       }
     }

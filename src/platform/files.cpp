@@ -463,6 +463,14 @@ std::size_t read_bytes_into(Platform& pc, int number, std::int64_t position, std
   return copy_bytes(open_file(pc, number, "read_bytes_into"), position, count, out);
 }
 
+const std::uint8_t* bytes_in_memory(Platform& pc, int number, std::int64_t position, std::size_t count) {
+  const OpenFile& file = open_file(pc, number, "bytes_in_memory");
+  if (!file.memory || position < 1) return nullptr;
+  const auto first = static_cast<std::uint64_t>(position - 1);
+  if (first > file.size || count > file.size - first) return nullptr;
+  return file.memory->data() + first;
+}
+
 void close_file(Platform& pc, int number) { pc.files.open.erase(number); }
 
 void close_all_files(Platform& pc) { pc.files.open.clear(); }

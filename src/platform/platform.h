@@ -169,6 +169,10 @@ std::size_t read_bytes_at(Platform& pc, int number, std::int64_t position, std::
 // The same straight into out, which must have room for count: bytes past
 // what the file holds are left as they were.
 std::size_t read_bytes_into(Platform& pc, int number, std::int64_t position, std::size_t count, std::uint8_t* out);
+// The count bytes from the 1-based position where a file held in memory
+// keeps them, valid while it is open; null when the file is read from the
+// disk as it goes or does not hold them all (read_bytes_at then says what).
+const std::uint8_t* bytes_in_memory(Platform& pc, int number, std::int64_t position, std::size_t count);
 void close_file(Platform& pc, int number);
 void close_all_files(Platform& pc);
 // The number a text starts with, after blanks (sign, digits, fraction,

@@ -144,6 +144,31 @@ TEST_P(FilesOnBoth, ReadBytesIntoLeavesWhatTheFileLacksAsItWas) {
   }
 }
 
+TEST_P(FilesOnBoth, BytesInMemoryAreTheFilesOwnWhenItHoldsThemAll) {
+  write("pic.bmp", "ABCDE\x1a");
+  open_binary_file(h.pc, "pic.bmp", 3);
+  const std::uint8_t* bytes = bytes_in_memory(h.pc, 3, 4, 3);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(bytes, bytes + 3), "DE\x1a");
+  struct Case {
+    std::int64_t position;
+    std::size_t count;
+  };
+  // Past the end, wholly or in part, and before the first byte: not there to lend.
+  for (const Case c : {Case{5, 3}, Case{7, 1}, Case{100, 1}, Case{0, 1}}) {
+    EXPECT_EQ(bytes_in_memory(h.pc, 3, c.position, c.count), nullptr) << c.position << " " << c.count;
+  }
+  EXPECT_NE(bytes_in_memory(h.pc, 3, 7, 0), nullptr);  // nothing, at the very end
+}
+
+TEST_F(FilesTest, AFileTooLargeToHoldLendsNoBytes) {
+  dir.write("big.bmp", std::string(64 * 1024 + 1, 'x'));
+  open_binary_file(h.pc, "big.bmp", 1);
+  EXPECT_EQ(bytes_in_memory(h.pc, 1, 1, 10), nullptr);
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(read_bytes_at(h.pc, 1, 1, 10, out), 10U);
+}
+
 TEST_P(FilesOnBoth, DosPathsMatchEachComponentInAnyCase) {
   write("Tiles/OLIM.bsv", "x");
   open_binary_file(h.pc, "tiles\\olim.BSV", 1);
