@@ -121,6 +121,33 @@ TEST_F(FadeTest, EachStepWorksFromWhatTheDacHoldsNow) {
   EXPECT_EQ(pc.dac[5], (Rgb{50, 50, 50}));
 }
 
+TEST_F(FadeTest, EveryComponentStepsByTheRuleWhateverItsPlace) {
+  // Every pair of a component and its goal, 0 to 63 each, over all 768
+  // places: each one unit towards its goal (in) or towards 0 (out).
+  for (int shift = 0; shift < 6; ++shift) {
+    SavedPalette goal;
+    auto* now = reinterpret_cast<std::uint8_t*>(pc.dac.data());
+    auto* want = reinterpret_cast<std::uint8_t*>(goal.dac.data());
+    for (int i = 0; i < 768; ++i) {
+      const int pair = i * 6 + shift;
+      now[i] = static_cast<std::uint8_t>(pair % 64);
+      want[i] = static_cast<std::uint8_t>(pair / 64 % 64);
+    }
+    const std::array<Rgb, 256> before = pc.dac;
+    fade_in_step(pc, goal);
+    const auto* before_bytes = reinterpret_cast<const std::uint8_t*>(before.data());
+    for (int i = 0; i < 768; ++i) {
+      const int expected = before_bytes[i] < want[i] ? before_bytes[i] + 1 : before_bytes[i];
+      ASSERT_EQ(now[i], expected) << "in: component " << i << " from " << int{before_bytes[i]} << " to " << int{want[i]};
+    }
+    pc.dac = before;
+    fade_out_step(pc);
+    for (int i = 0; i < 768; ++i) {
+      ASSERT_EQ(now[i], before_bytes[i] > 0 ? before_bytes[i] - 1 : 0) << "out: component " << i;
+    }
+  }
+}
+
 TEST_F(FadeTest, BlackStaysBlackThroughBothFades) {
   SavedPalette saved = saved_from(palette);
   fade_out(pc, saved);
