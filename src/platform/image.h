@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/zeroed_bytes.h"
 
 namespace kelpo {
 
@@ -12,9 +13,9 @@ enum class DrawMode { Copy, Xor };
 struct Image {
   // Storage of words 0..upper_index, zero-filled: 2 * (upper_index + 1) bytes.
   explicit Image(int upper_index = 0, std::string role_name = {})
-      : storage(2 * static_cast<std::size_t>(upper_index + 1), 0), role(std::move(role_name)) {}
+      : storage(2 * static_cast<std::size_t>(upper_index + 1)), role(std::move(role_name)) {}
 
-  std::vector<std::uint8_t> storage;  // width_bits (LE16), height (LE16), pixels row by row
+  ZeroedBytes storage;  // width_bits (LE16), height (LE16), pixels row by row
   // What the image is, for error reports: its role in the sprite set and the
   // file it was loaded from (both empty for an image built in code).
   std::string role;

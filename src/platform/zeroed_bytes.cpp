@@ -1,4 +1,5 @@
-// Zero bytes from fresh pages: mmap where the system has it, else calloc.
+// Zero bytes from fresh pages: mmap where the system has it and the bytes
+// are many, else calloc.
 #include "platform/zeroed_bytes.h"
 
 #include <cstdlib>
@@ -12,25 +13,36 @@ namespace kelpo {
 
 namespace {
 
-#if defined(__EMSCRIPTEN__)
-// The page's memory is one array: calloc is all there is.
-std::uint8_t* zeroed(std::size_t size) {
+std::uint8_t* from_calloc(std::size_t size) {
   void* bytes = std::calloc(size, 1);
   if (bytes == nullptr) throw std::bad_alloc();
   return static_cast<std::uint8_t*>(bytes);
 }
 
+#if defined(__EMSCRIPTEN__)
+// The page's memory is one array: calloc is all there is.
+std::uint8_t* zeroed(std::size_t size) { return from_calloc(size); }
 void release(std::uint8_t* bytes, std::size_t /*size*/) { std::free(bytes); }
 #else
 // calloc writes its zeros over memory the heap has had before; an
-// anonymous mapping is zero by the system's word and untouched.
+// anonymous mapping is zero by the system's word and untouched. A mapping
+// costs two system calls and a page at least: small rooms come from calloc.
+constexpr std::size_t mapped_from = 16 * 1024;
+
 std::uint8_t* zeroed(std::size_t size) {
+  if (size < mapped_from) return from_calloc(size);
   void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (bytes == MAP_FAILED) throw std::bad_alloc();
   return static_cast<std::uint8_t*>(bytes);
 }
 
-void release(std::uint8_t* bytes, std::size_t size) { ::munmap(bytes, size); }
+void release(std::uint8_t* bytes, std::size_t size) {
+  if (size < mapped_from) {
+    std::free(bytes);
+  } else {
+    ::munmap(bytes, size);
+  }
+}
 #endif
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 namespace kelpo {
 
-// The bytes come straight from the system's fresh pages, which read as zero
-// and cost nothing until first written: a run that never leaves the text
-// screen never touches the 64 KB framebuffer. A copy holds its own bytes.
+// Many bytes come straight from the system's fresh pages, which read as
+// zero and cost nothing until first written: a run that never leaves the
+// text screen never touches the 64 KB framebuffer, and the title picture's
+// room holds its 24 KB without the rest of its 43 KB being touched. A copy
+// holds its own bytes.
 class ZeroedBytes {
  public:
   using value_type = std::uint8_t;
@@ -36,6 +39,10 @@ class ZeroedBytes {
   std::uint8_t* end() { return bytes_ + size_; }
   const std::uint8_t* begin() const { return bytes_; }
   const std::uint8_t* end() const { return bytes_ + size_; }
+  std::uint8_t& at(std::size_t i) {
+    if (i >= size_) throw std::out_of_range("ZeroedBytes::at");
+    return bytes_[i];
+  }
   std::uint8_t& back() { return bytes_[size_ - 1]; }
   const std::uint8_t& back() const { return bytes_[size_ - 1]; }
   void fill(std::uint8_t value) { std::fill(begin(), end(), value); }

@@ -20,7 +20,9 @@ namespace kelpo::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void put_le16(Bytes& bytes, std::size_t at, int value) {
+// Into a file's bytes or an image's storage.
+template <typename Storage>
+void put_le16(Storage& bytes, std::size_t at, int value) {
   bytes.at(at) = static_cast<std::uint8_t>(value & 0xFF);
   bytes.at(at + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }

@@ -92,7 +92,7 @@ TEST_P(LoadImageHeader, KindByteAndOriginDoNotChangeTheImage) {
   load_image_file(pc, "tiles\\olim.bsv", image);
   Bytes expected = block;
   expected.resize(image.storage.size(), 0);
-  EXPECT_EQ(image.storage, expected);
+  EXPECT_EQ(Bytes(image.storage.begin(), image.storage.end()), expected);
   EXPECT_EQ(image.width(), 20);
   EXPECT_EQ(image.height(), 20);
 }
