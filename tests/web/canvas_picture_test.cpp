@@ -128,5 +128,138 @@ TEST(CanvasPicture, TheCanvasBytesAreRedGreenBlueOpaque) {
   EXPECT_EQ(shown.canvas.rgba[10 * 320 + 10], 0xFF0000FFU) << "entry 9, full red";
 }
 
+// The text screen, drawn straight from its cells: the same pixels as the
+// window's 720x400 index picture through the same colours.
+struct TextShown {
+  HeadlessPc h;
+  CanvasPicture canvas;
+
+  TextShown() {
+    // Every code with every foreground, and backgrounds with the blink bit.
+    for (int i = 0; i < text_columns * text_rows; ++i) {
+      h.pc.text.cells[static_cast<std::size_t>(i)] = TextCell{static_cast<std::uint8_t>(i & 0xFF),
+                                                             static_cast<std::uint8_t>((i / 3) & 0xFF)};
+    }
+    show();
+  }
+  RowSpan news() { return screen_rows_changed(canvas, h.pc, shown_colours(h.pc.dac)); }
+  RowSpan show() {
+    const RowSpan rows = news();
+    take_screen(canvas, h.pc, shown_colours(h.pc.dac), rows);
+    return rows;
+  }
+  // The first pixel that differs from the index picture's, or -1.
+  int first_wrong_pixel() const {
+    std::vector<std::uint8_t> indexes(720 * 400);
+    draw_text_indexes(h.pc.text, indexes.data());
+    const auto colours = shown_colours(h.pc.dac);
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      const std::uint32_t rgb = colours[indexes[i]];
+      const std::uint32_t rgba = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
+      if (canvas.rgba[i] != rgba) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+TEST(CanvasText, TheTextScreenIsThePicturesPixels) {
+  TextShown shown;
+  EXPECT_EQ(shown.canvas.width, 720);
+  EXPECT_EQ(shown.canvas.height, 400);
+  EXPECT_EQ(shown.first_wrong_pixel(), -1);
+  // Rows put again after a change are drawn as the first were.
+  shown.h.pc.text.cells[0] = TextCell{0xC4, 0x1E};
+  shown.h.pc.text.cells[1999] = TextCell{'A', 0x70};
+  shown.show();
+  EXPECT_EQ(shown.first_wrong_pixel(), -1);
+}
+
+struct TextChangeCase {
+  const char* name;
+  void (*change)(Platform& pc);
+  int first;  // -1: nothing looks new
+  int last;
+};
+
+void PrintTo(const TextChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class CanvasTextChange : public ::testing::TestWithParam<TextChangeCase> {};
+
+TEST_P(CanvasTextChange, OnlyRowsOfCellsThatLookDifferentAreNew) {
+  TextShown shown;
+  GetParam().change(shown.h.pc);
+  const RowSpan rows = shown.show();
+  if (GetParam().first < 0) {
+    EXPECT_TRUE(rows.empty()) << rows.first << ".." << rows.last;
+  } else {
+    expect_rows(rows, GetParam().first, GetParam().last);
+  }
+  EXPECT_TRUE(shown.news().empty()) << "once taken, the picture is not new again";
+  EXPECT_EQ(shown.first_wrong_pixel(), -1);
+}
+
+// Cell 800 is a space in colour 10 on black, cell 801 a '!'.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CanvasTextChange,
+    ::testing::Values(
+        TextChangeCase{"nothing", [](Platform&) {}, -1, -1},
+        TextChangeCase{"a_character_in_the_last_row",
+                       [](Platform& pc) { pc.text.cells[24 * 80 + 5].character ^= 1; }, 384, 399},
+        TextChangeCase{"cells_far_apart_make_one_span",
+                       [](Platform& pc) {
+                         pc.text.cells[2 * 80].attribute ^= 0x10;
+                         pc.text.cells[6 * 80 + 79].character ^= 1;
+                       },
+                       32, 111},
+        TextChangeCase{"the_blink_bit_shows_nothing", [](Platform& pc) { pc.text.cells[100].attribute ^= 0x80; },
+                       -1, -1},
+        TextChangeCase{"a_space_in_another_foreground",
+                       [](Platform& pc) { pc.text.cells[800] = TextCell{' ', 0x0F}; }, -1, -1},
+        TextChangeCase{"a_space_for_a_character", [](Platform& pc) { pc.text.cells[801].character = ' '; }, 160,
+                       175},
+        TextChangeCase{"an_entry_no_cell_uses", [](Platform& pc) { dac_write(pc, 200, 1, 2, 3); }, -1, -1},
+        TextChangeCase{"a_foreground_entry", [](Platform& pc) { dac_write(pc, 62, 0, 0, 0); }, 0, 399},
+        TextChangeCase{"the_whole_screen_to_black",
+                       [](Platform& pc) {
+                         for (int i = 0; i < 64; ++i) dac_write(pc, i, 0, 0, 0);
+                       },
+                       0, 399}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cell that changes but looks the same is not new, and from then on it
+// is the cell compared.
+TEST(CanvasText, ACellThatLooksTheSameIsKept) {
+  HeadlessPc h;
+  CanvasPicture canvas;
+  auto show = [&] {
+    const auto colours = shown_colours(h.pc.dac);
+    const RowSpan rows = screen_rows_changed(canvas, h.pc, colours);
+    take_screen(canvas, h.pc, colours, rows);
+    return rows;
+  };
+  expect_rows(show(), 0, 399);
+  h.pc.text.cells[0] = TextCell{' ', 0x0F};  // a space shows no foreground
+  EXPECT_TRUE(show().empty());
+  h.pc.text.cells[0] = TextCell{'A', 0x0F};  // now it does, in white
+  expect_rows(show(), 0, 15);
+  h.pc.text.cells[1] = TextCell{0xDB, 0x07};  // a full block in grey, its 9th column filled too...
+  expect_rows(show(), 0, 15);
+  h.pc.text.cells[1] = TextCell{' ', 0x70};  // ...is a space on grey
+  EXPECT_TRUE(show().empty());
+  h.pc.text.cells[1] = TextCell{0xDB, 0x70};  // and so is a full block in black on grey
+  expect_rows(show(), 0, 15);
+  EXPECT_EQ(canvas.cells[1], (TextCell{0xDB, 0x70}));
+}
+
+TEST(CanvasText, AChangeOfModeGoesUpWhole) {
+  TextShown shown;
+  set_screen_mode(shown.h.pc, ScreenMode::Graphics320x200);
+  expect_rows(shown.show(), 0, 199);
+  EXPECT_EQ(shown.canvas.width, 320);
+  set_screen_mode(shown.h.pc, ScreenMode::Text80x25);
+  expect_rows(shown.show(), 0, 399);
+  EXPECT_EQ(shown.first_wrong_pixel(), -1);
+}
+
 }  // namespace
 }  // namespace kelpo

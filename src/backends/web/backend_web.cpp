@@ -258,22 +258,20 @@ int WebBackend::on_frame(double /*time*/, void* self) {
 // The canvas keeps what it shows: only the rows that look different are
 // converted and put again.
 void WebBackend::present_now(const Platform& pc) {
-  const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
-  take_picture(canvas_, picture, colours, rows);
+  const RowSpan rows = screen_rows_changed(canvas_, pc, colours);
+  take_screen(canvas_, pc, colours, rows);
   if (rows.empty()) return;
-  show_picture(canvas_.rgba.get(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  show_picture(canvas_.rgba.get(), canvas_.width, canvas_.height, rows.first, rows.last - rows.first + 1);
 }
 
 // Compared after the DAC: a fade of a black screen changes the DAC but shows
 // nothing new. Such a picture is taken as it is, so that the next wake
 // compares indexes again.
 bool WebBackend::shows_new_picture(const Platform& pc) {
-  const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
-  if (rows.empty() && canvas_.colours != colours) take_picture(canvas_, picture, colours, rows);
+  const RowSpan rows = screen_rows_changed(canvas_, pc, colours);
+  if (rows.empty() && canvas_.colours != colours) take_screen(canvas_, pc, colours, rows);
   return !rows.empty();
 }
 

@@ -68,7 +68,6 @@ class WebBackend final : public Backend {
   bool frame_requested_ = false;
   long frame_id_ = 0;
   CanvasPicture canvas_;  // what the canvas shows
-  TextPixels text_;
   std::function<void()> after_first_picture_;
   int quiet_polls_ = 0;  // keyboard polls in a row that showed nothing new
 };
