@@ -38,16 +38,46 @@ void expect_rows(RowSpan rows, int first, int last) {
   EXPECT_EQ(rows.last, last);
 }
 
-TEST(CanvasPicture, TheFirstPictureAndANewModeGoUpWhole) {
+// The first pixel of the canvas that differs from the window's 720x400 index
+// picture of the text screen through the same colours, or -1.
+int first_wrong_text_pixel(const Platform& pc, const CanvasPicture& canvas) {
+  std::vector<std::uint8_t> indexes(720 * 400);
+  draw_text_indexes(pc.text, indexes.data());
+  const auto colours = shown_colours(pc.dac);
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const std::uint32_t rgb = colours[indexes[i]];
+    const std::uint32_t rgba = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
+    if (canvas.rgba[i] != rgba) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A canvas of a new mode starts black: a new picture goes up from its
+// first row that is not all black to its last, and as one row when all are.
+TEST(CanvasPicture, ANewPictureGoesUpFromItsFirstLitRowToItsLast) {
   CanvasPicture canvas;
   HeadlessPc h;
   TextPixels text;
-  const auto colours = shown_colours(h.pc.dac);
-  expect_rows(canvas_rows_changed(canvas, index_picture(h.pc, text), colours), 0, 399);
-  take_picture(canvas, index_picture(h.pc, text), colours, {0, 399});
-  EXPECT_TRUE(canvas_rows_changed(canvas, index_picture(h.pc, text), colours).empty());
+  auto news = [&] { return screen_rows_changed(canvas, h.pc, shown_colours(h.pc.dac)); };
+  auto take = [&](RowSpan rows) { take_screen(canvas, h.pc, shown_colours(h.pc.dac), rows); };
+  expect_rows(news(), 0, 0);  // DOS's empty text screen
+  h.pc.text.cells[3 * 80 + 10].attribute = 0x40;          // a space on red, row 3
+  h.pc.text.cells[7 * 80 + 79] = TextCell{'x', 0x07};     // a character, row 7
+  h.pc.text.cells[9 * 80] = TextCell{'x', 0x00};          // black on black
+  h.pc.text.cells[12 * 80] = TextCell{' ', 0x0F};         // a space shows no foreground
+  expect_rows(news(), 48, 127);
+  take(news());
+  EXPECT_TRUE(news().empty());
+  EXPECT_EQ(first_wrong_text_pixel(h.pc, canvas), -1) << "the picture is taken whole";
   set_screen_mode(h.pc, ScreenMode::Graphics320x200);
-  expect_rows(canvas_rows_changed(canvas, index_picture(h.pc, text), colours), 0, 199);
+  expect_rows(news(), 0, 0);
+  dac_write(h.pc, 9, 63, 0, 0);
+  set_pixel(h.pc, 5, 10, 9);
+  set_pixel(h.pc, 300, 120, 9);
+  set_pixel(h.pc, 7, 150, 0);
+  expect_rows(news(), 10, 120);
+  // The index pictures of a window tell the same.
+  expect_rows(canvas_rows_changed(CanvasPicture{}, index_picture(h.pc, text), shown_colours(h.pc.dac)), 10, 120);
 }
 
 struct ChangeCase {
@@ -148,18 +178,7 @@ struct TextShown {
     take_screen(canvas, h.pc, shown_colours(h.pc.dac), rows);
     return rows;
   }
-  // The first pixel that differs from the index picture's, or -1.
-  int first_wrong_pixel() const {
-    std::vector<std::uint8_t> indexes(720 * 400);
-    draw_text_indexes(h.pc.text, indexes.data());
-    const auto colours = shown_colours(h.pc.dac);
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-      const std::uint32_t rgb = colours[indexes[i]];
-      const std::uint32_t rgba = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
-      if (canvas.rgba[i] != rgba) return static_cast<int>(i);
-    }
-    return -1;
-  }
+  int first_wrong_pixel() const { return first_wrong_text_pixel(h.pc, canvas); }
 };
 
 TEST(CanvasText, TheTextScreenIsThePicturesPixels) {
@@ -237,7 +256,7 @@ TEST(CanvasText, ACellThatLooksTheSameIsKept) {
     take_screen(canvas, h.pc, colours, rows);
     return rows;
   };
-  expect_rows(show(), 0, 399);
+  expect_rows(show(), 0, 0);  // black
   h.pc.text.cells[0] = TextCell{' ', 0x0F};  // a space shows no foreground
   EXPECT_TRUE(show().empty());
   h.pc.text.cells[0] = TextCell{'A', 0x0F};  // now it does, in white
@@ -251,12 +270,15 @@ TEST(CanvasText, ACellThatLooksTheSameIsKept) {
   EXPECT_EQ(canvas.cells[1], (TextCell{0xDB, 0x70}));
 }
 
-TEST(CanvasText, AChangeOfModeGoesUpWhole) {
+TEST(CanvasText, AChangeOfModeIsANewPicture) {
   TextShown shown;
+  const auto cells = shown.h.pc.text.cells;
   set_screen_mode(shown.h.pc, ScreenMode::Graphics320x200);
-  expect_rows(shown.show(), 0, 199);
+  set_pixel(shown.h.pc, 0, 199, 15);
+  expect_rows(shown.show(), 199, 199);
   EXPECT_EQ(shown.canvas.width, 320);
   set_screen_mode(shown.h.pc, ScreenMode::Text80x25);
+  shown.h.pc.text.cells = cells;
   expect_rows(shown.show(), 0, 399);
   EXPECT_EQ(shown.first_wrong_pixel(), -1);
 }

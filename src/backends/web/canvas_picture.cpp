@@ -96,9 +96,43 @@ bool cell_looks_same(const TextCell& now, const std::array<std::uint32_t, 256>& 
          (only_now == 0 || now_fore == shown_back) && (only_shown == 0 || now_back == shown_fore);
 }
 
+// A canvas of a new size starts black (the page's is opaque): of a new
+// picture only the rows from the first to the last that are not all black
+// need to go up, and one row when none is.
+RowSpan lit_rows(int rows, int height, const auto& row_is_black) {
+  int first = 0;
+  while (first < rows && row_is_black(first)) ++first;
+  if (first == rows) return {0, 0};
+  int last = rows - 1;
+  while (last > first && row_is_black(last)) --last;
+  return {first * height, last * height + height - 1};
+}
+
+// The codes whose glyph shows nothing (a space, NUL, FFh), told once.
+bool blank_glyph(std::uint8_t character) {
+  static const std::array<bool, 256> blank = [] {
+    std::array<bool, 256> codes{};
+    for (std::size_t code = 0; code < codes.size(); ++code) {
+      const Glyph& shape = glyph(static_cast<std::uint8_t>(code));
+      codes[code] = std::all_of(shape.begin(), shape.end(), [](std::uint8_t bits) { return bits == 0; });
+    }
+    return codes;
+  }();
+  return blank[character];
+}
+
 RowSpan text_rows_changed(const CanvasPicture& canvas, const TextScreen& text,
                           const std::array<std::uint32_t, 256>& colours) {
-  if (!text_layout(canvas)) return {0, text_height - 1};
+  if (!text_layout(canvas)) {
+    return lit_rows(text_rows, cell_height, [&](int row) {
+      for (int column = 0; column < text_columns; ++column) {
+        const TextCell& cell = text.cells[static_cast<std::size_t>(row * text_columns + column)];
+        if (colours[background_entry(cell)] != 0) return false;
+        if (colours[foreground_entry(cell)] != 0 && !blank_glyph(cell.character)) return false;
+      }
+      return true;
+    });
+  }
   const bool same_colours = canvas.colours == colours;
   auto row_differs = [&](int row) {
     for (int column = 0; column < text_columns; ++column) {
@@ -118,30 +152,30 @@ RowSpan text_rows_changed(const CanvasPicture& canvas, const TextScreen& text,
   return {first * cell_height, last * cell_height + cell_height - 1};
 }
 
-// One row of cells, 16 rows of pixels: a pixel row whose glyph rows are
-// those of the row above is a copy of it (a row of spaces is one row drawn).
+// One row of cells, 16 rows of pixels. Each pixel is written once: a copy
+// of a row like the one above costs more before the browser has optimized
+// the module (memcpy is code of its own, a byte at a time at first).
 void draw_text_row(const TextCell* cells, const std::array<std::uint32_t, 256>& rgba, std::uint32_t* out) {
   std::array<std::uint32_t, text_columns> fore{};
   std::array<std::uint32_t, text_columns> back{};
   std::array<const std::uint8_t*, text_columns> shapes{};
   std::array<std::uint8_t, text_columns> ninth{};  // the bit the 9th column repeats: 1, or 0 for none
+  bool plain = true;  // no glyph shows and one background: one colour for the whole row
   for (std::size_t c = 0; c < text_columns; ++c) {
     fore[c] = rgba[foreground_entry(cells[c])];
     back[c] = rgba[background_entry(cells[c])];
     shapes[c] = glyph(cells[c].character).data();
     ninth[c] = line_character(cells[c].character) ? 1 : 0;
+    plain = plain && back[c] == back[0] && blank_glyph(cells[c].character);
+  }
+  if (plain) {
+    // Most of a text screen: two pixels a store.
+    const std::uint64_t two = back[0] | std::uint64_t{back[0]} << 32;
+    for (std::size_t i = 0; i < std::size_t{cell_height} * text_width; i += 2) std::memcpy(out + i, &two, sizeof two);
+    return;
   }
   for (int y = 0; y < cell_height; ++y) {
-    std::uint32_t* line = out + static_cast<std::ptrdiff_t>(y) * text_width;
-    if (y > 0) {
-      std::size_t c = 0;
-      while (c < text_columns && shapes[c][y] == shapes[c][y - 1]) ++c;
-      if (c == text_columns) {
-        std::memcpy(line, line - text_width, sizeof(std::uint32_t) * text_width);
-        continue;
-      }
-    }
-    std::uint32_t* at = line;
+    std::uint32_t* at = out + static_cast<std::ptrdiff_t>(y) * text_width;
     for (std::size_t c = 0; c < text_columns; ++c, at += cell_width) {
       const unsigned bits = shapes[c][y];
       const std::uint32_t f = fore[c];
@@ -205,8 +239,13 @@ void take_screen(CanvasPicture& canvas, const Platform& pc, const std::array<std
 
 RowSpan canvas_rows_changed(const CanvasPicture& canvas, const IndexPicture& picture,
                             const std::array<std::uint32_t, 256>& colours) {
-  if (!same_layout(canvas, picture)) return {0, picture.height - 1};
   const auto width = static_cast<std::size_t>(picture.width);
+  if (!same_layout(canvas, picture)) {
+    return lit_rows(picture.height, 1, [&](int row) {
+      const std::uint8_t* pixels = picture.pixels + static_cast<std::size_t>(row) * width;
+      return std::all_of(pixels, pixels + width, [&](std::uint8_t index) { return colours[index] == 0; });
+    });
+  }
   const bool same_colours = canvas.colours == colours;
   const std::array<std::uint32_t, 256> rgba = rgba_colours(colours);
   // With the same colours the same indexes look the same; after the DAC

@@ -36,8 +36,10 @@ void take_screen(CanvasPicture& canvas, const Platform& pc, const std::array<std
                  RowSpan rows);
 
 // The rows where the picture, through the colours, differs from what the
-// canvas shows; all of them for a new mode or size, none for a picture that
-// looks the same (a fade of a black screen, a sprite put back where it was).
+// canvas shows; none for a picture that looks the same (a fade of a black
+// screen, a sprite put back where it was). A canvas of a new mode or size
+// starts black: the rows from the first to the last that are not all black
+// (or the first row, when every row is), as the picture is taken whole.
 RowSpan canvas_rows_changed(const CanvasPicture& canvas, const IndexPicture& picture,
                             const std::array<std::uint32_t, 256>& colours);
 
