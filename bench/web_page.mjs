@@ -14,8 +14,10 @@ import { launchChromium, serveSite, traceOf, until } from '../tests/web/browser.
 const root = fileURLToPath(new URL('..', import.meta.url));
 const siteDir = resolve(process.argv[2] ?? join(root, 'build-web/site'));
 const loads = 5;
-// Stage 1's hero walks right to the first step and back to the left edge.
+// Stage 1's hero walks right to the first step and back to the left edge,
+// three times over: the browser counts CPU time in 10 ms steps.
 const walkMs = 1500;
+const walks = 3;
 const idleSeconds = 5;
 
 // The minimal page: what any page that shows a 320x200 picture must pay.
@@ -135,10 +137,12 @@ try {
   await page.waitForTimeout(1000);
   const heroLines = trace.filter(line => / hero /.test(line)).length;
   const walk = await cpuOver(cdp, async () => {
-    for (const key of ['ArrowRight', 'ArrowLeft']) {
-      await page.keyboard.down(key);
-      await sleep(walkMs);
-      await page.keyboard.up(key);
+    for (let walk = 0; walk < walks; ++walk) {
+      for (const key of ['ArrowRight', 'ArrowLeft']) {
+        await page.keyboard.down(key);
+        await sleep(walkMs);
+        await page.keyboard.up(key);
+      }
     }
   }, shows);
   const walked = trace.filter(line => / hero /.test(line)).length - heroLines;
@@ -148,7 +152,7 @@ try {
   const minimalPage = await minimalContext.newPage();
   await minimalPage.goto(minimal.url);
   await minimalPage.waitForTimeout(1500);
-  const minimalRun = await cpuOver(cdp, () => sleep(2 * walkMs), () => minimalPage.evaluate(() => window.frames));
+  const minimalRun = await cpuOver(cdp, () => sleep(2 * walks * walkMs), () => minimalPage.evaluate(() => window.frames));
   await minimalContext.close();
 
   const kb = n => `${(n / 1024).toFixed(1)} KB`;

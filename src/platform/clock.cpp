@@ -80,15 +80,24 @@ std::uint32_t tick_of_day_now() {
 }
 
 void wait_ticks(Platform& pc, float n) {
-  const std::uint32_t start = tick_count(pc);
+  pc.host.pump(pc);
+  const std::uint64_t first = ticks_since_start(pc);
+  const auto start = static_cast<std::uint32_t>((pc.start_tick + first) % ticks_per_day);
+  // The wait ends on the first whole tick at least n after its start; n a day
+  // or more (or NaN) is never reached, the count wrapping first.
+  const double whole = std::ceil(static_cast<double>(n));
+  pc.tick_wait_end_ns = whole < static_cast<double>(ticks_per_day)
+                            ? tick_time_ns(static_cast<double>(first) + whole)
+                            : std::numeric_limits<std::int64_t>::max();
   std::uint32_t now = start;
   for (;;) {
     // Modulo the day, so a wait across midnight counts the same increments.
     const std::uint32_t elapsed = (now + ticks_per_day - start) % ticks_per_day;
-    if (static_cast<double>(elapsed) >= static_cast<double>(n)) return;
+    if (static_cast<double>(elapsed) >= static_cast<double>(n)) break;
     pc.host.idle_until(pc, next_tick_time_ns(pc), IdleReason::Tick);
     now = tick_count(pc);
   }
+  pc.tick_wait_end_ns = 0;
 }
 
 void wait_retrace_over(Platform& pc) {

@@ -80,6 +80,9 @@ struct Platform {
   bool in_blocking_read = false;     // inside wait_key_press / wait_key_char
   int empty_reads = 0;               // empty reads in a row within empty_reads_tick, for the rest rule
   std::uint64_t empty_reads_tick = 0;
+  // While wait_ticks waits, the instant it ends unless a key comes first (0
+  // otherwise): a backend may rest through the ticks between in one go.
+  std::int64_t tick_wait_end_ns = 0;
 
   // The last put_image in Copy mode, kept while nothing else has drawn: the
   // same copy again would leave every pixel as it is (the menu redraws its

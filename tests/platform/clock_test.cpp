@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include <limits>
+#include <vector>
 
 #include "pc_fixture.h"
 
@@ -36,6 +37,7 @@ TEST(WaitTicks, SevenTicksAcrossMidnightEndAtFour) {
   HeadlessPc h({}, 1573037);
   wait_ticks(h.pc, 7);
   EXPECT_EQ(tick_count(h.pc), 4U);
+  EXPECT_EQ(ticks_since_start(h.pc), 7U);
 }
 
 struct WaitCase {
@@ -51,15 +53,31 @@ void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class WaitTicksLasts : public ::testing::TestWithParam<WaitCase> {};
 
+// Notes the end each tick rest of a wait announces.
+struct AnnouncingBackend : HeadlessBackend {
+  AnnouncingBackend() : HeadlessBackend(HeadlessOptions{{}, ".", std::nullopt}) {}
+  void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override {
+    if (reason == IdleReason::Tick) announced.push_back(pc.tick_wait_end_ns);
+    HeadlessBackend::idle_until(pc, deadline_ns, reason);
+  }
+  std::vector<std::int64_t> announced;
+};
+
 TEST_P(WaitTicksLasts, AsManyPeriodsAsItsNextWholeNumber) {
   const WaitCase& c = GetParam();
-  HeadlessPc h;
-  advance_ns(h, static_cast<std::int64_t>(c.phase * tick_ns));
-  const std::int64_t start = h.backend.now_ns();
-  wait_ticks(h.pc, c.n);
-  const double lasted = static_cast<double>(h.backend.now_ns() - start) / tick_ns;
+  AnnouncingBackend backend;
+  Platform pc(backend);
+  backend.idle_until(pc, static_cast<std::int64_t>(c.phase * tick_ns), IdleReason::Keyboard);
+  backend.announced.clear();
+  const std::int64_t start = backend.now_ns();
+  wait_ticks(pc, c.n);
+  const double lasted = static_cast<double>(backend.now_ns() - start) / tick_ns;
   EXPECT_GE(lasted, c.min_ticks - 1e-6);
   EXPECT_LE(lasted, c.max_ticks + 1e-6);
+  // Every rest of the wait knew the instant it ends, to the nanosecond.
+  for (const std::int64_t end : backend.announced) EXPECT_EQ(end, backend.now_ns());
+  EXPECT_EQ(backend.announced.empty(), c.max_ticks == 0.0);
+  EXPECT_EQ(pc.tick_wait_end_ns, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

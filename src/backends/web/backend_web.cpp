@@ -4,7 +4,6 @@
 #include "backends/web/backend_web.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <algorithm>
 #include <array>
@@ -21,18 +20,25 @@ namespace {
 
 constexpr double ns_per_ms = 1e6;
 
-// Polls in a row that showed nothing new before the ticks are left to pass
-// in one rest, and the longest such rest.
-constexpr int quiet_polls_before_resting = 2;
+// The longest rest of a keyboard poll that shows nothing new.
 constexpr std::int64_t longest_quiet_rest_ns = 500'000'000;
 
 // Rests until ms have passed (never, when negative) or the page wakes the
-// program for an event.
-EM_ASYNC_JS(void, rest_ms, (double ms), {
-  await new Promise(resolve => {
-    const done = () => { clearTimeout(timer); Module.kelpoWake = null; resolve(); };
+// program for an event. The timer wakes the program itself, with no promise
+// between; an event wakes it once its handler, a call into the program, is
+// over.
+EM_JS(void, rest_ms, (double ms), {
+  Asyncify.handleSleep(wakeUp => {
+    let woken = false;
+    const done = () => {
+      if (woken) return;
+      woken = true;
+      clearTimeout(timer);
+      Module.kelpoWake = null;
+      wakeUp();
+    };
     const timer = ms < 0 ? undefined : setTimeout(done, Math.ceil(ms));
-    Module.kelpoWake = done;
+    Module.kelpoWake = () => queueMicrotask(done);
   });
 });
 
@@ -134,7 +140,6 @@ WebBackend::WebBackend(WebOptions options) : options_(std::move(options)), start
 WebBackend::~WebBackend() {
   stop_listening();
   listening = nullptr;
-  if (frame_requested_) emscripten_cancel_animation_frame(frame_id_);
 }
 
 std::int64_t WebBackend::now_ns() {
@@ -154,7 +159,6 @@ void WebBackend::page_blur() {
 }
 
 void WebBackend::pump(Platform& pc) {
-  frame_for_ = &pc;
   while (!page_keys_.empty()) {
     const PageKey page_key = std::move(page_keys_.front());
     page_keys_.pop_front();
@@ -191,23 +195,24 @@ std::int64_t WebBackend::next_timed_ns() const {
   return queue_->next_timed_ns().value_or(INT64_MAX);
 }
 
-// Presents need no wake-up here: the browser's frames draw while the program rests.
+// What the program shows goes into the canvas as it starts to wait, as a PC's
+// screen shows it; the page's canvas draws without waiting for the page's
+// own frames (see page.js).
 void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+  // Between the ticks of a delay the program does nothing but look for keys,
+  // and a key wakes it at once: the delay is one rest, not one a tick.
+  if (reason == IdleReason::Tick) deadline_ns = std::max(deadline_ns, pc.tick_wait_end_ns);
   deadline_ns = std::min(deadline_ns, next_timed_ns());
-  const bool news = request_frame(pc);
+  const bool news = present_changes(pc);
   if (!page_keys_.empty()) {
-    quiet_polls_ = 0;
     pump(pc);
     return;
   }
-  // A loop polling the keyboard whose passes show nothing new and get no
-  // key sees the same until the page has an event or a held key repeats:
-  // the program reads the clock only in its waits, so the ticks between
-  // can pass in one rest. A script's keys come at reads: it polls as
-  // the headless run does.
-  const bool polling = reason == IdleReason::Keyboard && !pc.in_blocking_read && !queue_;
-  quiet_polls_ = polling && !news ? quiet_polls_ + 1 : 0;
-  if (quiet_polls_ > quiet_polls_before_resting) {
+  // A keyboard read that got no key, in a pass that shows nothing new, sees
+  // the same until the page has an event or a held key repeats: the program
+  // reads the clock only in its waits, so the ticks between can pass in one
+  // rest. A script's keys come at reads: it polls as the headless run does.
+  if (reason == IdleReason::Keyboard && !queue_ && !news) {
     const std::int64_t most = now_ns() + longest_quiet_rest_ns;
     deadline_ns = pc.keyboard.repeating ? std::min(pc.keyboard.next_repeat_ns, most) : most;
   }
@@ -234,45 +239,20 @@ void WebBackend::error_pause(Platform& pc) {
   present_now(pc);
 }
 
-bool WebBackend::request_frame(const Platform& pc) {
-  if (frame_requested_) return true;
-  if (!shows_new_picture(pc)) return false;
-  // The first picture goes up at once: the page has shown nothing yet.
-  if (!canvas_.valid) {
-    present_now(pc);
-    return true;
-  }
-  frame_for_ = &pc;
-  frame_requested_ = true;
-  frame_id_ = emscripten_request_animation_frame(&WebBackend::on_frame, this);
-  return true;
-}
-
-int WebBackend::on_frame(double /*time*/, void* self) {
-  auto& backend = *static_cast<WebBackend*>(self);
-  backend.frame_requested_ = false;
-  if (backend.frame_for_ != nullptr) backend.present_now(*backend.frame_for_);
-  return EM_FALSE;
-}
-
 // The canvas keeps what it shows: only the rows that look different are
-// converted and put again.
-void WebBackend::present_now(const Platform& pc) {
+// converted and put again. Compared after the DAC: a fade of a black screen
+// changes the DAC but shows nothing new; such a picture is taken as it is,
+// so that the next wait compares indexes again.
+bool WebBackend::present_changes(const Platform& pc) {
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
   const RowSpan rows = screen_rows_changed(canvas_, pc, colours);
+  if (rows.empty()) {
+    if (canvas_.colours != colours) take_screen(canvas_, pc, colours, rows);
+    return false;
+  }
   take_screen(canvas_, pc, colours, rows);
-  if (rows.empty()) return;
   show_picture(canvas_.rgba.get(), canvas_.width, canvas_.height, rows.first, rows.last - rows.first + 1);
-}
-
-// Compared after the DAC: a fade of a black screen changes the DAC but shows
-// nothing new. Such a picture is taken as it is, so that the next wake
-// compares indexes again.
-bool WebBackend::shows_new_picture(const Platform& pc) {
-  const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const RowSpan rows = screen_rows_changed(canvas_, pc, colours);
-  if (rows.empty() && canvas_.colours != colours) take_screen(canvas_, pc, colours, rows);
-  return !rows.empty();
+  return true;
 }
 
 }  // namespace kelpo

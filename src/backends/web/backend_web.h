@@ -42,8 +42,8 @@ class WebBackend final : public Backend {
   void keyboard_read(Platform& pc, std::uint64_t n) override;
   void error_pause(Platform& pc) override;
 
-  // The last picture of a run that has ended, without waiting for a frame.
-  void present_now(const Platform& pc);
+  // The screen as it stands into the canvas (the last picture of a run).
+  void present_now(const Platform& pc) { present_changes(pc); }
   // From the page's event handlers, while the program rests.
   void page_key(PageKey key);
   void page_blur();
@@ -53,10 +53,8 @@ class WebBackend final : public Backend {
 
  private:
   void apply(Platform& pc, const ScriptEvent& event);
-  // Whether the picture shows anything new; asks for a frame if so.
-  bool request_frame(const Platform& pc);
-  bool shows_new_picture(const Platform& pc);
-  static int on_frame(double time, void* self);
+  // Whether the screen shows anything new; puts it into the canvas if so.
+  bool present_changes(const Platform& pc);
   std::int64_t next_timed_ns() const;
 
   WebOptions options_;
@@ -64,12 +62,8 @@ class WebBackend final : public Backend {
   std::deque<PageKey> page_keys_;   // arrived while the program rested
   std::map<std::string, Key> held_;
   std::optional<ScriptQueue> queue_;  // the script given in the page's address
-  const Platform* frame_for_ = nullptr;  // the screen a requested frame shows
-  bool frame_requested_ = false;
-  long frame_id_ = 0;
   CanvasPicture canvas_;  // what the canvas shows
   std::function<void()> after_first_picture_;
-  int quiet_polls_ = 0;  // keyboard polls in a row that showed nothing new
 };
 
 }  // namespace kelpo

@@ -85,6 +85,7 @@ set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${waits})
 target_link_options(kelpo PRIVATE
   ${web_link_options}
   -sASYNCIFY
+  -sASYNCIFY_IMPORTS=rest_ms
   -sASYNCIFY_STACK_SIZE=65536
   "SHELL:-sASYNCIFY_ONLY=@${waits}"
 )

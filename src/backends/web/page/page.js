@@ -23,7 +23,7 @@
   const root = document.documentElement;
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const statusLine = document.getElementById('status');
   const report = document.getElementById('report');
   const pad = document.getElementById('pad');
@@ -259,12 +259,24 @@
     }
   }
 
+  // The trace and the complaints go to the console in order once the
+  // program has given the browser its turn: a console call from deep in the
+  // program's stack costs a debugger that listens far more.
+  const lines = [];
+  const flushLines = () => {
+    for (const [write, text] of lines) write(text);
+    lines.length = 0;
+  };
+  const toConsole = (write, text) => {
+    if (lines.push([write, text]) === 1) queueMicrotask(flushLines);
+  };
+
   window.Module = {
     print: text => {
-      console.log(text);  // the trace, a line each
+      toConsole(console.log, text);  // the trace, a line each
       if (shared !== null) follow(text);
     },
-    printErr: text => console.error(text),
+    printErr: text => toConsole(console.error, text),
     // The program's picture: RGBA bytes of the screen as shown, in its
     // memory, and the rows that changed. The canvas has the screen's own
     // size; the compositor blows it up.
