@@ -192,9 +192,18 @@
   // time goes to the game's start, and the canvas has the size the style
   // gives it.
   let settled = false;
+  // The text beside the canvas once the first picture is on the screen, or
+  // when the game is slow to come (the status says it is loading).
+  const showText = () => {
+    if (!root.classList.contains('starting')) return;
+    root.classList.remove('starting');
+    fit();
+  };
+  setTimeout(showText, 400);
   function settle() {
     if (settled) return;
     settled = true;
+    requestAnimationFrame(() => setTimeout(showText, 0));
     fit();
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
@@ -211,6 +220,7 @@
 
   function showReport(text) {
     settle();
+    showText();
     report.textContent = text;
     report.hidden = false;
   }
