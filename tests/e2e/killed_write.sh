@@ -3,7 +3,7 @@
 # nothing half-written or empty is left beside it. strace kills the program at
 # the syscall named (SIGKILL: nothing of the program runs after it).
 #   killed_write.sh RUN_DIR [CLOSE_WINDOW_TOOL]
-# Exits 77 (skipped) without strace; the window's case needs xvfb-run too.
+# Exits 77 (skipped) without strace; the window's case needs Xvfb too.
 set -u
 
 run_dir=$1
@@ -13,7 +13,8 @@ command -v strace >/dev/null 2>&1 || { echo "skipped: no strace"; exit 77; }
 strace -f -qq -o /dev/null true 2>/dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+x_server_pid=""
+trap '[ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -86,7 +87,9 @@ killed_at fsync "$run_dir/kelpo" --headless --data "$run_dir" --script "$work/sh
 only_files "$work/out"
 
 # The window's settings write-back, killed when it writes the player's file.
-if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  . "$(dirname "$0")/window_rig.sh"
+  x_server
   window_case() {
     local at=$1
     local config="$work/config/kelpo/kelpo.cfg"
@@ -94,7 +97,7 @@ if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v xvfb-run >/dev/nul
     printf '# mine\nfullscreen = no   # as I like it\nscale = 2\n' >"$config"
     cp "$config" "$work/mine.cfg"
     XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 \
-      xvfb-run -a -s "-screen 0 1024x768x24 -r -nolisten tcp" bash -c '
+      bash -c '
         killed_at() { '"$(declare -f killed_at | sed 1,2d | sed '$d')"'; }
         run_dir=$1 at=$2 close_tool=$3
         (cd "$run_dir" && killed_at "$at" ./kelpo --fullscreen) >/dev/null 2>&1 &
@@ -125,7 +128,7 @@ if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v xvfb-run >/dev/nul
   window_case fsync
   window_case "write:$work/config/kelpo/kelpo.cfg"
 else
-  echo "the window's case skipped: no xvfb-run, xdotool or close_window tool"
+  echo "the window's case skipped: no Xvfb, xdotool or close_window tool"
 fi
 
 [ $failures -eq 0 ] && echo "all killed writes left whole files"

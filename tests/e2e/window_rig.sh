@@ -1,6 +1,22 @@
-# What the window tests share, sourced by them: the drivers, the player's
-# files kept out of the test (and the test's out of theirs), the sanitizer's
-# suppressions, and the wait for kelpo's window. Needs $work and fail().
+# What the window tests share, sourced by them: an X server of their own,
+# the drivers, the player's files kept out of the test (and the test's out of
+# theirs), the sanitizer's suppressions, and the wait for kelpo's window.
+# Needs $work and fail().
+
+# x_server: starts a virtual X server on a display it picks itself, so that
+# tests starting theirs at the same moment never take the same one; sets
+# DISPLAY and x_server_pid (the caller's cleanup ends it).
+x_server() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -r 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
+  x_server_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$x_server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "no X server: $(cat "$work/xvfb.txt")"
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
 
 # window_env: the environment a window run gets.
 window_env() {

@@ -7,21 +7,16 @@ set -u
 
 run_dir=$1
 close_tool=$2
-
-if [ "${1:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool import convert; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
-  done
-  [ -x "$close_tool" ] || { echo "skipped: no close_window tool"; exit 77; }
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -r -nolisten tcp" "$0" --inside "$run_dir" "$close_tool"
-fi
-
-run_dir=$2
-close_tool=$3
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+done
+[ -x "$close_tool" ] || { echo "skipped: no close_window tool"; exit 77; }
 work=$(mktemp -d)
 pid=""
+x_server_pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,6 +26,7 @@ fail() {
   exit 1
 }
 . "$(dirname "$0")/window_rig.sh"
+x_server
 window_env
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>&1 &

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hero/hero.h"
 #include "stage/check.h"
 #include "stage/curve.h"
 #include "stage/play.h"
@@ -80,7 +81,7 @@ TEST(ShippedStages, EachIsFinishedByItsWinningPasses) {
       ASSERT_FALSE(at_finish(rig.game.hero)) << "finished before the pass " << text;
       ASSERT_EQ(stage_tools::play_pass(rig, pass), stage_tools::PassOutcome::Played) << "in the pass " << text;
     }
-    EXPECT_EQ(rig.game.hero.x, 300);
+    EXPECT_EQ(rig.game.hero.x, hero_rightmost_x);
     read_key(rig.pc);  // the pass that changes the stage
   }
   EXPECT_EQ(number, solutions.size());

@@ -26,7 +26,6 @@ struct Pass {
   char steer = 0;      // 'R' or 'L'
   std::string more;    // further steering keys, "R", "RL", ... at most two
   bool operator==(const Pass&) const = default;
-  auto operator<=>(const Pass&) const = default;
 };
 
 // "." (no key), "right", "left", "up", "up+right" (steered at the first rise),

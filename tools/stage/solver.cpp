@@ -5,6 +5,8 @@
 #include <queue>
 #include <unordered_map>
 
+#include "hero/hero.h"
+
 namespace kelpo::stage_tools {
 
 namespace {
@@ -70,7 +72,7 @@ unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSp
   for (std::size_t i = 0; i < passes.size(); ++i) {
     const Pass& p = passes[i];
     // A jump only starts from the ground or from a straddling fall.
-    if (p.move == Pass::Move::Jump && before.airborne == 0 && before.x < 300) {
+    if (p.move == Pass::Move::Jump && before.airborne == 0 && before.x < hero_rightmost_x) {
       if (before.x % 20 != 0) t |= straddle;
       if (p.steer_rise == 0) t |= hop;
       if (p.steer_rise == 1) t |= steer_rise_1;

@@ -142,8 +142,11 @@ WebBackend::~WebBackend() {
   listening = nullptr;
 }
 
+// Read once after each rest: the program runs for microseconds between its
+// waits, and its many clock reads would each be a call out to the page.
 std::int64_t WebBackend::now_ns() {
-  return static_cast<std::int64_t>((emscripten_get_now() - start_ms_) * ns_per_ms);
+  if (!now_) now_ = static_cast<std::int64_t>((emscripten_get_now() - start_ms_) * ns_per_ms);
+  return *now_;
 }
 
 void WebBackend::page_key(PageKey key) {
@@ -199,6 +202,7 @@ std::int64_t WebBackend::next_timed_ns() const {
 // screen shows it; the page's canvas draws without waiting for the page's
 // own frames (see page.js).
 void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+  now_.reset();
   // Between the ticks of a delay the program does nothing but look for keys,
   // and a key wakes it at once: the delay is one rest, not one a tick.
   if (reason == IdleReason::Tick) deadline_ns = std::max(deadline_ns, pc.tick_wait_end_ns);
@@ -227,6 +231,7 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
   } else {
     rested = false;
   }
+  now_.reset();
   // The browser has had its turn to draw the first picture.
   if (rested && after_first_picture_ && canvas_.valid) std::exchange(after_first_picture_, nullptr)();
   pump(pc);

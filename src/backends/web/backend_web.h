@@ -59,6 +59,7 @@ class WebBackend final : public Backend {
 
   WebOptions options_;
   double start_ms_ = 0.0;
+  std::optional<std::int64_t> now_;  // the clock as read since the last wait began
   std::deque<PageKey> page_keys_;   // arrived while the program rested
   std::map<std::string, Key> held_;
   std::optional<ScriptQueue> queue_;  // the script given in the page's address
