@@ -165,6 +165,8 @@ describe('the page in Chromium', () => {
       const trace = traceOf(page);
       await page.goto(url);
       await nextLine(trace, 0, /^\d+ screen mode=text$/, 'the intro');
+      // The text beside the canvas comes once the game's first picture is up.
+      await page.waitForSelector('#fullscreen', { state: 'visible' });
       assert.ok(await page.isVisible('#pad'), 'the pad shows on a touch screen');
       assert.ok(!(await page.isVisible('#keys')), 'no keyboard hint on a touch screen');
       const where = await boxes(page);
@@ -183,7 +185,24 @@ describe('the page in Chromium', () => {
   test('the pad shows on a desktop when the address asks for it', async () => {
     const page = await browser.newPage();
     await page.goto(`${url}?pad`);
+    await page.waitForSelector('#fullscreen', { state: 'visible' });
     assert.ok(await page.isVisible('#pad'));
+    assert.ok(await page.isVisible('#keys'));
+    await page.close();
+  });
+
+  test('a module slow to come: the page says it is loading until the game is up', async () => {
+    const page = await browser.newPage();
+    await page.route('**/kelpo.wasm', async route => {
+      await new Promise(done => setTimeout(done, 1500));
+      await route.continue();
+    });
+    await page.goto(url);
+    await page.waitForSelector('#status', { state: 'visible' });
+    assert.equal(await page.textContent('#status'), 'Loading…');
+    assert.equal(await page.evaluate(() => performance.getEntriesByName('kelpo-first-frame').length), 0);
+    await page.waitForSelector('#status', { state: 'hidden', timeout: 20000 });
+    assert.equal(await page.evaluate(() => performance.getEntriesByName('kelpo-first-frame').length), 1);
     assert.ok(await page.isVisible('#keys'));
     await page.close();
   });

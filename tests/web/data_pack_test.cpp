@@ -34,6 +34,23 @@ TEST(DataPack, EveryFileUnderItsDosNameWithItsBytes) {
   EXPECT_EQ(held(files, "palettes\\kelpo.pal"), std::string("\0\n\x1a" "z", 4));
 }
 
+// Whatever the form of a name, its file is held under the key the file
+// table gives it, and two forms of one name are the same file.
+TEST(DataPack, NamesInAnyFormAreHeldAsTheFileTableHoldsThem) {
+  FileTable files;
+  add(files, "kelpo-pack 1\n1 Tiles\\A.BSV\n1 palettes/kelpo.pal\n1 \\ind\\\\kelpo.stg\\\n1 readme\n\nabcd");
+  FileTable expected;
+  for (const char* name : {"Tiles\\A.BSV", "palettes/kelpo.pal", "\\ind\\\\kelpo.stg\\", "readme"}) {
+    add_memory_file(expected, name, {});
+  }
+  ASSERT_EQ(files.in_memory.size(), expected.in_memory.size());
+  for (auto a = files.in_memory.begin(), b = expected.in_memory.begin(); a != files.in_memory.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+  }
+  EXPECT_EQ(held(files, "ind\\kelpo.stg"), "c");
+  EXPECT_THROW(add(files, "kelpo-pack 1\n1 tiles\\a.bsv\n1 TILES/A.BSV\n\nab"), GameError);
+}
+
 TEST(DataPack, KeepsFilesAlreadyGivenThatItDoesNotName) {
   FileTable files;
   add_memory_file(files, "ind\\kelpo.stg", {'s'});

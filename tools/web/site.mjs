@@ -32,7 +32,9 @@ const compactHtml = html => html
 async function withInlineScripts(html) {
   let out = html;
   for (const [tag, name] of html.matchAll(/<script src="([^"]+)" data-inline><\/script>/g)) {
-    const code = (await minified(readFileSync(join(pageDir, name), 'utf8'))).replace(/<\/script/gi, '<\\/script');
+    // The page's own scripts, or what the build made beside them (the runtime).
+    const file = existsSync(join(pageDir, name)) ? join(pageDir, name) : join(siteDir, name);
+    const code = (await minified(readFileSync(file, 'utf8'))).replace(/<\/script/gi, '<\\/script');
     out = out.replace(tag, () => `<script>${code}</script>`);
   }
   return out;

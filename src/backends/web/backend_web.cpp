@@ -249,15 +249,14 @@ void WebBackend::error_pause(Platform& pc) {
 // changes the DAC but shows nothing new; such a picture is taken as it is,
 // so that the next wait compares indexes again.
 bool WebBackend::present_changes(const Platform& pc) {
-  const IndexPicture picture = index_picture(pc, text_);
   const std::array<std::uint32_t, 256> colours = shown_colours(pc.dac);
-  const RowSpan rows = canvas_rows_changed(canvas_, picture, colours);
+  const RowSpan rows = screen_rows_changed(canvas_, pc, colours);
   if (rows.empty()) {
-    if (canvas_.colours != colours) take_picture(canvas_, picture, colours, rows);
+    if (canvas_.colours != colours) take_screen(canvas_, pc, colours, rows);
     return false;
   }
-  take_picture(canvas_, picture, colours, rows);
-  show_picture(canvas_.rgba.get(), picture.width, picture.height, rows.first, rows.last - rows.first + 1);
+  take_screen(canvas_, pc, colours, rows);
+  show_picture(canvas_.rgba.get(), canvas_.width, canvas_.height, rows.first, rows.last - rows.first + 1);
   return true;
 }
 

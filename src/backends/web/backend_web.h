@@ -64,7 +64,6 @@ class WebBackend final : public Backend {
   std::map<std::string, Key> held_;
   std::optional<ScriptQueue> queue_;  // the script given in the page's address
   CanvasPicture canvas_;  // what the canvas shows
-  TextPixels text_;
   std::function<void()> after_first_picture_;
 };
 

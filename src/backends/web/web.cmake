@@ -10,6 +10,8 @@ set(KELPO_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 find_program(KELPO_NODE NAMES node nodejs REQUIRED)
 find_program(KELPO_WASM_DIS wasm-dis REQUIRED)
 find_program(KELPO_WASM_OPT wasm-opt REQUIRED)
+# Of the LLVM emscripten compiles with (Debian's: 14).
+find_program(KELPO_LLVM_DIS NAMES llvm-dis-14 llvm-dis REQUIRED)
 
 # The game ends runs and reports errors by throwing. The page is fetched
 # over slow networks: size counts for more than speed.
@@ -67,7 +69,7 @@ set(web_link_options
 add_executable(kelpo_calls $<TARGET_OBJECTS:kelpo_web>)
 target_link_libraries(kelpo_calls PRIVATE kelpo_web)
 set_target_properties(kelpo_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/calls SUFFIX .js)
-target_link_options(kelpo_calls PRIVATE ${web_link_options} --profiling-funcs)
+target_link_options(kelpo_calls PRIVATE ${web_link_options} --profiling-funcs -Wl,--save-temps)
 set(waits ${CMAKE_BINARY_DIR}/calls/waits.txt)
 add_custom_command(OUTPUT ${waits}
   COMMAND ${KELPO_WASM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wasm -o ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat
@@ -77,17 +79,30 @@ add_custom_command(OUTPUT ${waits}
   VERBATIM)
 add_custom_target(kelpo_waits DEPENDS ${waits})
 
+# Only the functions that catch exceptions keep the exception glue around
+# their calls: the same first link, its IR after link-time inlining, tells
+# which (see catches.mjs).
+set(catches ${CMAKE_BINARY_DIR}/calls/catches.txt)
+add_custom_command(OUTPUT ${catches}
+  COMMAND ${KELPO_LLVM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wasm.0.5.precodegen.bc
+          -o ${CMAKE_BINARY_DIR}/calls/kelpo_calls.ll
+  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/catches.mjs ${CMAKE_BINARY_DIR}/calls/kelpo_calls.ll ${catches}
+  DEPENDS kelpo_calls ${PROJECT_SOURCE_DIR}/tools/web/catches.mjs
+  VERBATIM)
+add_custom_target(kelpo_catches DEPENDS ${catches})
+
 add_executable(kelpo $<TARGET_OBJECTS:kelpo_web>)
 target_link_libraries(kelpo PRIVATE kelpo_web)
 set_target_properties(kelpo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
-add_dependencies(kelpo kelpo_waits kelpo_data_pack)
-set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${waits})
+add_dependencies(kelpo kelpo_waits kelpo_catches kelpo_data_pack)
+set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${waits} ${catches})
 target_link_options(kelpo PRIVATE
   ${web_link_options}
   -sASYNCIFY
   -sASYNCIFY_IMPORTS=rest_ms
   -sASYNCIFY_STACK_SIZE=65536
   "SHELL:-sASYNCIFY_ONLY=@${waits}"
+  "SHELL:-sEXCEPTION_CATCHING_ALLOWED=@${catches}"
 )
 # emscripten optimizes the module once after Asyncify; until nothing more
 # comes off, it is a few KB smaller. It leaves its runtime's names as they

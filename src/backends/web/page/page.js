@@ -66,9 +66,6 @@
     canvas.style.width = `${width}px`;
     canvas.style.height = `${width * 3 / 4}px`;
   }
-  window.addEventListener('resize', fit);
-  document.addEventListener('fullscreenchange', fit);
-  fit();
 
   // On a phone the whole page goes fullscreen, so that the pad stays.
   const fullscreenButton = document.getElementById('fullscreen');
@@ -81,10 +78,6 @@
     }
     canvas.focus();
   }
-  fullscreenButton.addEventListener('click', toggleFullscreen);
-  document.addEventListener('fullscreenchange', () => {
-    fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
-  });
 
   // A screenshot as the window's F12 saves it: the smallest whole blocks that
   // blow the screen up to at least 640x480 and within 2% of 4:3
@@ -124,42 +117,44 @@
     }, 'image/png');
     canvas.focus();
   }
-  document.getElementById('screenshot').addEventListener('click', saveScreenshot);
-
-  document.addEventListener('keydown', event => {
-    if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
-      event.preventDefault();
-      toggleFullscreen();
-    } else if (event.key === 'F12' && !event.ctrlKey && !event.shiftKey) {
-      // F12 stays the browser's: its developer tools.
-    } else if (event.target === document.body &&
-               ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' '].includes(event.key)) {
-      // The game's keys never scroll the page, even before it has the focus.
-      event.preventDefault();
-      canvas.focus();
-    }
-  }, true);
-  canvas.addEventListener('pointerdown', () => canvas.focus());
+  function listenToKeys() {
+    document.addEventListener('keydown', event => {
+      if (event.key === 'F11' || (event.altKey && event.key === 'Enter')) {
+        event.preventDefault();
+        toggleFullscreen();
+      } else if (event.key === 'F12' && !event.ctrlKey && !event.shiftKey) {
+        // F12 stays the browser's: its developer tools.
+      } else if (event.target === document.body &&
+                 ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' '].includes(event.key)) {
+        // The game's keys never scroll the page, even before it has the focus.
+        event.preventDefault();
+        canvas.focus();
+      }
+    }, true);
+    canvas.addEventListener('pointerdown', () => canvas.focus());
+  }
 
   // The pad and the gamepads type into the canvas as the keyboard does; each
   // button is its own key (code), so that it goes up as it went down.
   const sendKey = (type, key, code) =>
     canvas.dispatchEvent(new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true }));
 
-  for (const button of pad.querySelectorAll('button')) {
-    const key = button.dataset.key;
-    let down = false;
-    button.addEventListener('pointerdown', event => {
-      event.preventDefault();
-      button.setPointerCapture(event.pointerId);
-      canvas.focus();
-      if (!down) { down = true; sendKey('keydown', key, `Pad${key}`); }
-    });
-    const up = () => { if (down) { down = false; sendKey('keyup', key, `Pad${key}`); } };
-    button.addEventListener('pointerup', up);
-    button.addEventListener('pointercancel', up);
-    button.addEventListener('lostpointercapture', up);
-    button.addEventListener('contextmenu', event => event.preventDefault());
+  function listenToPad() {
+    for (const button of pad.querySelectorAll('button')) {
+      const key = button.dataset.key;
+      let down = false;
+      button.addEventListener('pointerdown', event => {
+        event.preventDefault();
+        button.setPointerCapture(event.pointerId);
+        canvas.focus();
+        if (!down) { down = true; sendKey('keydown', key, `Pad${key}`); }
+      });
+      const up = () => { if (down) { down = false; sendKey('keyup', key, `Pad${key}`); } };
+      button.addEventListener('pointerup', up);
+      button.addEventListener('pointercancel', up);
+      button.addEventListener('lostpointercapture', up);
+      button.addEventListener('contextmenu', event => event.preventDefault());
+    }
   }
 
   // The window's default map of a gamepad's buttons (the standard layout):
@@ -191,10 +186,41 @@
   const startPolling = () => {
     if (!polling) { polling = true; requestAnimationFrame(pollGamepads); }
   };
-  window.addEventListener('gamepadconnected', startPolling);
-  window.addEventListener('gamepaddisconnected', startPolling);
+
+  // The layout, the buttons, the keys and the pads once the game's first
+  // picture is up (or the game could not start): until then the page's
+  // time goes to the game's start, and the canvas has the size the style
+  // gives it.
+  let settled = false;
+  // The text beside the canvas once the first picture is on the screen, or
+  // when the game is slow to come (the status says it is loading).
+  const showText = () => {
+    if (!root.classList.contains('starting')) return;
+    root.classList.remove('starting');
+    fit();
+  };
+  setTimeout(showText, 400);
+  function settle() {
+    if (settled) return;
+    settled = true;
+    requestAnimationFrame(() => setTimeout(showText, 0));
+    fit();
+    window.addEventListener('resize', fit);
+    document.addEventListener('fullscreenchange', fit);
+    fullscreenButton.addEventListener('click', toggleFullscreen);
+    document.addEventListener('fullscreenchange', () => {
+      fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    });
+    document.getElementById('screenshot').addEventListener('click', saveScreenshot);
+    listenToKeys();
+    listenToPad();
+    window.addEventListener('gamepadconnected', startPolling);
+    window.addEventListener('gamepaddisconnected', startPolling);
+  }
 
   function showReport(text) {
+    settle();
+    showText();
     report.textContent = text;
     report.hidden = false;
   }
@@ -280,12 +306,14 @@
         firstFrame = performance.now();
         performance.mark('kelpo-first-frame');
         statusLine.textContent = '';
+        settle();
         canvas.focus();
         keepOffline();
       }
     },
     kelpoError: showReport,
     kelpoEnded(status) {
+      settle();
       statusLine.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
                                             : 'The game has stopped. Reload the page to try again.';
     },
