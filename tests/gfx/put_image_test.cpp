@@ -41,12 +41,19 @@ TEST_F(PutImageTest, CopyThenXorLeavesColourZeroAndNothingElseChanges) {
   }
 }
 
-TEST_F(PutImageTest, CopyThenXorOfAnImagePastItsRoomLeavesColourZero) {
-  // 13 x 5 claimed, 36 pixels stored: the Copy draws the rest as 0, the Xor leaves it.
+// A header claiming 13 x 5 in a room of 40 bytes: 36 pixels are stored,
+// the last row and most of the one before it are not.
+Image image_past_its_room() {
   Image image{19};
   image.storage[0] = 13 * 8;
   image.storage[2] = 5;
   for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p);
+  return image;
+}
+
+TEST_F(PutImageTest, CopyThenXorOfAnImagePastItsRoomLeavesColourZero) {
+  // The Copy draws the pixels past the room as 0, the Xor leaves them.
+  const Image image = image_past_its_room();
   const auto before = pc.framebuffer;
   put_image(pc, 50, 50, image, DrawMode::Copy);
   put_image(pc, 50, 50, image, DrawMode::Xor);
@@ -95,12 +102,7 @@ TEST_F(PutImageTest, PixelsBeyondTheImageInItsRoomAreNotDrawn) {
 }
 
 TEST_F(PutImageTest, PixelsPastTheRoomCopyAsColourZeroAndXorAsNothing) {
-  // A header claiming 13 x 5 in a room of 40 bytes: 36 pixels are stored,
-  // the last row and most of the one before it are not.
-  Image image{19};
-  image.storage[0] = 13 * 8;
-  image.storage[2] = 5;
-  for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p);
+  const Image image = image_past_its_room();
   const auto before = pc.framebuffer;
   put_image(pc, 50, 50, image, DrawMode::Xor);
   EXPECT_EQ(at(50, 52), before[52 * screen_width + 50] ^ (4 + 26));

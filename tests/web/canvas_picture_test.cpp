@@ -89,17 +89,21 @@ struct ChangeCase {
 
 void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
+// The rows a change made new are those of its case, or none.
+void expect_case_rows(const RowSpan& rows, const ChangeCase& c) {
+  if (c.first < 0) {
+    EXPECT_TRUE(rows.empty()) << rows.first << ".." << rows.last;
+  } else {
+    expect_rows(rows, c.first, c.last);
+  }
+}
+
 class CanvasChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(CanvasChange, OnlyRowsThatLookDifferentAreNew) {
   Shown shown;
   GetParam().change(shown.h.pc);
-  const RowSpan rows = shown.show();
-  if (GetParam().first < 0) {
-    EXPECT_TRUE(rows.empty()) << rows.first << ".." << rows.last;
-  } else {
-    expect_rows(rows, GetParam().first, GetParam().last);
-  }
+  expect_case_rows(shown.show(), GetParam());
   EXPECT_TRUE(shown.news().empty()) << "once taken, the picture is not new again";
 }
 
@@ -193,26 +197,12 @@ TEST(CanvasText, TheTextScreenIsThePicturesPixels) {
   EXPECT_EQ(shown.first_wrong_pixel(), -1);
 }
 
-struct TextChangeCase {
-  const char* name;
-  void (*change)(Platform& pc);
-  int first;  // -1: nothing looks new
-  int last;
-};
-
-void PrintTo(const TextChangeCase& c, std::ostream* out) { *out << c.name; }
-
-class CanvasTextChange : public ::testing::TestWithParam<TextChangeCase> {};
+class CanvasTextChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(CanvasTextChange, OnlyRowsOfCellsThatLookDifferentAreNew) {
   TextShown shown;
   GetParam().change(shown.h.pc);
-  const RowSpan rows = shown.show();
-  if (GetParam().first < 0) {
-    EXPECT_TRUE(rows.empty()) << rows.first << ".." << rows.last;
-  } else {
-    expect_rows(rows, GetParam().first, GetParam().last);
-  }
+  expect_case_rows(shown.show(), GetParam());
   EXPECT_TRUE(shown.news().empty()) << "once taken, the picture is not new again";
   EXPECT_EQ(shown.first_wrong_pixel(), -1);
 }
@@ -221,24 +211,24 @@ TEST_P(CanvasTextChange, OnlyRowsOfCellsThatLookDifferentAreNew) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasTextChange,
     ::testing::Values(
-        TextChangeCase{"nothing", [](Platform&) {}, -1, -1},
-        TextChangeCase{"a_character_in_the_last_row",
+        ChangeCase{"nothing", [](Platform&) {}, -1, -1},
+        ChangeCase{"a_character_in_the_last_row",
                        [](Platform& pc) { pc.text.cells[24 * 80 + 5].character ^= 1; }, 384, 399},
-        TextChangeCase{"cells_far_apart_make_one_span",
+        ChangeCase{"cells_far_apart_make_one_span",
                        [](Platform& pc) {
                          pc.text.cells[2 * 80].attribute ^= 0x10;
                          pc.text.cells[6 * 80 + 79].character ^= 1;
                        },
                        32, 111},
-        TextChangeCase{"the_blink_bit_shows_nothing", [](Platform& pc) { pc.text.cells[100].attribute ^= 0x80; },
+        ChangeCase{"the_blink_bit_shows_nothing", [](Platform& pc) { pc.text.cells[100].attribute ^= 0x80; },
                        -1, -1},
-        TextChangeCase{"a_space_in_another_foreground",
+        ChangeCase{"a_space_in_another_foreground",
                        [](Platform& pc) { pc.text.cells[800] = TextCell{' ', 0x0F}; }, -1, -1},
-        TextChangeCase{"a_space_for_a_character", [](Platform& pc) { pc.text.cells[801].character = ' '; }, 160,
+        ChangeCase{"a_space_for_a_character", [](Platform& pc) { pc.text.cells[801].character = ' '; }, 160,
                        175},
-        TextChangeCase{"an_entry_no_cell_uses", [](Platform& pc) { dac_write(pc, 200, 1, 2, 3); }, -1, -1},
-        TextChangeCase{"a_foreground_entry", [](Platform& pc) { dac_write(pc, 62, 0, 0, 0); }, 0, 399},
-        TextChangeCase{"the_whole_screen_to_black",
+        ChangeCase{"an_entry_no_cell_uses", [](Platform& pc) { dac_write(pc, 200, 1, 2, 3); }, -1, -1},
+        ChangeCase{"a_foreground_entry", [](Platform& pc) { dac_write(pc, 62, 0, 0, 0); }, 0, 399},
+        ChangeCase{"the_whole_screen_to_black",
                        [](Platform& pc) {
                          for (int i = 0; i < 64; ++i) dac_write(pc, i, 0, 0, 0);
                        },
