@@ -11,8 +11,8 @@ namespace kelpo {
 
 namespace {
 
-constexpr int cell_width = 9;
-constexpr int cell_height = 16;
+constexpr int cell_width = text_cell_width;
+constexpr int cell_height = text_cell_height;
 
 // x and y mixed, y by weight 256ths; both channels of a pair at once.
 inline std::uint32_t mix(std::uint32_t x, std::uint32_t y, std::uint32_t weight) {
@@ -61,17 +61,13 @@ void draw_text_indexes(const TextScreen& text, std::uint8_t* out) {
   for (int row = 0; row < text_rows; ++row) {
     for (int column = 0; column < text_columns; ++column) {
       const TextCell& cell = text.cells[static_cast<std::size_t>(row * text_columns + column)];
-      const auto fg = static_cast<std::uint8_t>(attribute_dac_entry(cell.attribute & 0x0F));
-      const auto bg = static_cast<std::uint8_t>(attribute_dac_entry((cell.attribute >> 4) & 0x07));
+      const std::uint8_t fg = text_foreground_entry(cell);
+      const std::uint8_t bg = text_background_entry(cell);
       const Glyph& g = glyph(cell.character);
-      // The VGA's 9th column is blank, except that the line characters
-      // C0h-DFh repeat their 8th so that frames join.
-      const bool line_character = cell.character >= 0xC0 && cell.character <= 0xDF;
       for (int y = 0; y < cell_height; ++y) {
-        const std::uint8_t bits = g[static_cast<std::size_t>(y)];
+        const unsigned columns = text_cell_row(cell.character, g[static_cast<std::size_t>(y)]);
         std::uint8_t* at = out + static_cast<std::ptrdiff_t>((row * cell_height + y) * width + column * cell_width);
-        for (int x = 0; x < 8; ++x) at[x] = (bits & (0x80 >> x)) != 0 ? fg : bg;
-        at[8] = line_character && (bits & 0x01) != 0 ? fg : bg;
+        for (int x = 0; x < cell_width; ++x) at[x] = (columns & (0x100U >> x)) != 0 ? fg : bg;
       }
     }
   }

@@ -30,6 +30,25 @@ struct TextPixels {
 };
 
 IndexPicture index_picture(const Platform& pc, TextPixels& text);
+
+// A text cell as the VGA draws it: 9x16 pixels, the glyph's eight columns
+// and a ninth, in the colours its attribute names.
+inline constexpr int text_cell_width = 9;
+inline constexpr int text_cell_height = 16;
+inline std::uint8_t text_foreground_entry(const TextCell& cell) {
+  return static_cast<std::uint8_t>(attribute_dac_entry(cell.attribute & 0x0F));
+}
+inline std::uint8_t text_background_entry(const TextCell& cell) {
+  return static_cast<std::uint8_t>(attribute_dac_entry((cell.attribute >> 4) & 0x07));
+}
+// The ninth column is blank, except that the line characters C0h-DFh
+// repeat their eighth so that frames join.
+inline bool text_ninth_repeats(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
+// A glyph row's bits as the cell's nine columns, the leftmost in bit 8.
+inline unsigned text_cell_row(std::uint8_t character, std::uint8_t bits) {
+  return static_cast<unsigned>(bits) << 1 | (text_ninth_repeats(character) ? bits & 1U : 0U);
+}
+
 // The 720x400 DAC indexes of a text screen, 9x16 a cell.
 void draw_text_indexes(const TextScreen& text, std::uint8_t* out);
 // A DAC entry as shown: 0xRRGGBB, component c as round(c * 255 / 63).

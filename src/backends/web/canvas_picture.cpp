@@ -43,8 +43,8 @@ bool same_layout(const CanvasPicture& canvas, const IndexPicture& picture) {
          canvas.height == picture.height;
 }
 
-constexpr int cell_width = 9;
-constexpr int cell_height = 16;
+constexpr int cell_width = text_cell_width;
+constexpr int cell_height = text_cell_height;
 constexpr int text_width = text_columns * cell_width;
 constexpr int text_height = text_rows * cell_height;
 
@@ -53,30 +53,13 @@ bool text_layout(const CanvasPicture& canvas) {
          canvas.height == text_height;
 }
 
-std::uint8_t foreground_entry(const TextCell& cell) {
-  return static_cast<std::uint8_t>(attribute_dac_entry(cell.attribute & 0x0F));
-}
-std::uint8_t background_entry(const TextCell& cell) {
-  return static_cast<std::uint8_t>(attribute_dac_entry((cell.attribute >> 4) & 0x07));
-}
-
-// The VGA's 9th column is blank, except that the line characters C0h-DFh
-// repeat their 8th so that frames join.
-bool line_character(std::uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
-
-// A cell's nine columns in glyph row y, the leftmost highest.
-unsigned cell_bits(std::uint8_t character, const Glyph& shape, int y) {
-  const unsigned bits = shape[static_cast<std::size_t>(y)];
-  return bits << 1 | (line_character(character) ? bits & 1U : 0U);
-}
-
 // Whether two cells, each through its colours, show the same pixels.
 bool cell_looks_same(const TextCell& now, const std::array<std::uint32_t, 256>& now_colours, const TextCell& shown,
                      const std::array<std::uint32_t, 256>& shown_colours) {
-  const std::uint32_t now_fore = now_colours[foreground_entry(now)];
-  const std::uint32_t now_back = now_colours[background_entry(now)];
-  const std::uint32_t shown_fore = shown_colours[foreground_entry(shown)];
-  const std::uint32_t shown_back = shown_colours[background_entry(shown)];
+  const std::uint32_t now_fore = now_colours[text_foreground_entry(now)];
+  const std::uint32_t now_back = now_colours[text_background_entry(now)];
+  const std::uint32_t shown_fore = shown_colours[text_foreground_entry(shown)];
+  const std::uint32_t shown_back = shown_colours[text_background_entry(shown)];
   if (now.character == shown.character && now_fore == shown_fore && now_back == shown_back) return true;
   const Glyph& now_shape = glyph(now.character);
   const Glyph& shown_shape = glyph(shown.character);
@@ -85,8 +68,8 @@ bool cell_looks_same(const TextCell& now, const std::array<std::uint32_t, 256>& 
   unsigned only_now = 0;
   unsigned only_shown = 0;
   for (int y = 0; y < cell_height; ++y) {
-    const unsigned a = cell_bits(now.character, now_shape, y);
-    const unsigned b = cell_bits(shown.character, shown_shape, y);
+    const unsigned a = text_cell_row(now.character, now_shape[static_cast<std::size_t>(y)]);
+    const unsigned b = text_cell_row(shown.character, shown_shape[static_cast<std::size_t>(y)]);
     both |= a & b;
     neither |= ~(a | b) & 0x1FFU;
     only_now |= a & ~b;
@@ -127,8 +110,8 @@ RowSpan text_rows_changed(const CanvasPicture& canvas, const TextScreen& text,
     return lit_rows(text_rows, cell_height, [&](int row) {
       for (int column = 0; column < text_columns; ++column) {
         const TextCell& cell = text.cells[static_cast<std::size_t>(row * text_columns + column)];
-        if (colours[background_entry(cell)] != 0) return false;
-        if (colours[foreground_entry(cell)] != 0 && !blank_glyph(cell.character)) return false;
+        if (colours[text_background_entry(cell)] != 0) return false;
+        if (colours[text_foreground_entry(cell)] != 0 && !blank_glyph(cell.character)) return false;
       }
       return true;
     });
@@ -162,10 +145,10 @@ void draw_text_row(const TextCell* cells, const std::array<std::uint32_t, 256>& 
   std::array<std::uint8_t, text_columns> ninth{};  // the bit the 9th column repeats: 1, or 0 for none
   bool plain = true;  // no glyph shows and one background: one colour for the whole row
   for (std::size_t c = 0; c < text_columns; ++c) {
-    fore[c] = rgba[foreground_entry(cells[c])];
-    back[c] = rgba[background_entry(cells[c])];
+    fore[c] = rgba[text_foreground_entry(cells[c])];
+    back[c] = rgba[text_background_entry(cells[c])];
     shapes[c] = glyph(cells[c].character).data();
-    ninth[c] = line_character(cells[c].character) ? 1 : 0;
+    ninth[c] = text_ninth_repeats(cells[c].character) ? 1 : 0;
     plain = plain && back[c] == back[0] && blank_glyph(cells[c].character);
   }
   if (plain) {
