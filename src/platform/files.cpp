@@ -81,16 +81,33 @@ std::string memory_key(const std::vector<std::string>& parts, std::size_t count)
   return key;
 }
 
+// The tables' key for a DOS name, in one pass: memory_key of its parts
+// (between \ or /, empty ones dropped); empty for a name with none.
+std::string file_key(const std::string& name) {
+  std::string key;
+  key.reserve(name.size());
+  bool separator = false;
+  for (const char ch : name) {
+    if (ch == '\\' || ch == '/') {
+      separator = !key.empty();
+      continue;
+    }
+    if (separator) key += '\\';
+    separator = false;
+    key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return key;
+}
+
 // The file held in memory under that name; with memory_only, the error the
 // disk would give for a name that is not there.
 FileBytes find_in_memory(const FileTable& files, const std::string& name) {
   if (files.in_memory.empty() && !files.memory_only) return nullptr;
-  const auto parts = dos_components(name);
-  if (parts.empty()) throw GameError(ErrorCode::BadFileName, name);
-  if (const auto it = files.in_memory.find(memory_key(parts, parts.size())); it != files.in_memory.end()) {
-    return it->second;
-  }
+  const std::string key = file_key(name);
+  if (key.empty()) throw GameError(ErrorCode::BadFileName, name);
+  if (const auto it = files.in_memory.find(key); it != files.in_memory.end()) return it->second;
   if (!files.memory_only) return nullptr;
+  const auto parts = dos_components(name);
   if (parts.size() == 1) throw GameError(ErrorCode::FileNotFound, name);
   const std::string directory = memory_key(parts, parts.size() - 1) + '\\';
   for (const auto& [key, bytes] : files.in_memory) {
@@ -341,9 +358,9 @@ Descriptor::~Descriptor() {
 }
 
 void add_host_file(FileTable& files, const std::string& dos_name, const std::filesystem::path& path) {
-  const auto parts = dos_components(dos_name);
-  if (parts.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
-  files.host_files[memory_key(parts, parts.size())] = path;
+  const std::string key = file_key(dos_name);
+  if (key.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
+  files.host_files[key] = path;
 }
 
 bool is_host_file_name(const FileTable& files, const std::string& name) {
@@ -352,9 +369,9 @@ bool is_host_file_name(const FileTable& files, const std::string& name) {
 }
 
 void add_memory_file(FileTable& files, const std::string& dos_name, std::vector<std::uint8_t> bytes) {
-  const auto parts = dos_components(dos_name);
-  if (parts.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
-  files.in_memory[memory_key(parts, parts.size())] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  const std::string key = file_key(dos_name);
+  if (key.empty()) throw GameError(ErrorCode::BadFileName, dos_name);
+  files.in_memory[key] = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
 std::filesystem::path resolve_dos_path(const Platform& pc, const std::string& name) {

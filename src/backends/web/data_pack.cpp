@@ -1,6 +1,5 @@
 #include "backends/web/data_pack.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,20 +13,6 @@ namespace {
 constexpr std::string_view pack_header = "kelpo-pack 1\n";
 
 [[noreturn]] void bad_pack(const std::string& why) { throw GameError(ErrorCode::DeviceIoError, "kelpo.data", why); }
-
-// The file table's key for a plain DOS name (parts joined by single
-// backslashes, none at either end): the name in lower case. Any other name
-// is left to add_memory_file, which makes the same key the long way.
-bool plain_key(std::string_view name, std::string& key) {
-  if (name.empty() || name.front() == '\\' || name.back() == '\\') return false;
-  key.assign(name);
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char ch = key[i];
-    if (ch == '/' || (ch == '\\' && key[i + 1] == '\\')) return false;
-    if (ch >= 'A' && ch <= 'Z') key[i] = static_cast<char>(ch - 'A' + 'a');
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,21 +42,12 @@ void add_packed_files(FileTable& files, const std::uint8_t* bytes, std::size_t s
   }
   // Each file in a table of its own first: a damaged pack leaves files as it was.
   FileTable packed;
-  std::string key;
   for (const Entry& entry : entries) {
     if (entry.size > size - at) bad_pack("is cut short in " + std::string(entry.name));
     const std::uint8_t* first = bytes + at;
-    bool added = false;
-    if (plain_key(entry.name, key)) {
-      added = packed.in_memory
-                  .emplace(key, std::make_shared<const std::vector<std::uint8_t>>(first, first + entry.size))
-                  .second;
-    } else {
-      const std::size_t before = packed.in_memory.size();
-      add_memory_file(packed, std::string(entry.name), std::vector<std::uint8_t>(first, first + entry.size));
-      added = packed.in_memory.size() != before;
-    }
-    if (!added) bad_pack("names " + std::string(entry.name) + " twice");
+    const std::size_t before = packed.in_memory.size();
+    add_memory_file(packed, std::string(entry.name), std::vector<std::uint8_t>(first, first + entry.size));
+    if (packed.in_memory.size() == before) bad_pack("names " + std::string(entry.name) + " twice");
     at += entry.size;
   }
   if (at != size) bad_pack("has bytes after its last file");

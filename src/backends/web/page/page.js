@@ -206,9 +206,9 @@
     requestAnimationFrame(() => setTimeout(showText, 0));
     fit();
     window.addEventListener('resize', fit);
-    document.addEventListener('fullscreenchange', fit);
     fullscreenButton.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', () => {
+      fit();
       fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
     });
     document.getElementById('screenshot').addEventListener('click', saveScreenshot);
