@@ -8,11 +8,11 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
 done
 work=$(mktemp -d)
-server=""
+x_server_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -22,26 +22,17 @@ fail() {
 }
 
 # An X server of our own, so that it can be ended under the window.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -r >"$work/xvfb.txt" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "no X server: $(cat "$work/xvfb.txt")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
-export XDG_CONFIG_HOME="$work/config" XDG_PICTURES_DIR="$work/pictures" XDG_STATE_HOME="$work/state"
+. "$(dirname "$0")/window_rig.sh"
+x_server
+window_env
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-. "$(dirname "$0")/window_rig.sh"
 wait_for_window "$pid" '^kelpo$' "$work/err.txt"
 
-kill "$server"
-wait "$server" 2>/dev/null
-server=""
+kill "$x_server_pid"
+wait "$x_server_pid" 2>/dev/null
+x_server_pid=""
 for _ in $(seq 1 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
