@@ -182,20 +182,7 @@ std::optional<double> parse_decimal(std::string_view text) {
     digits.pop_back();
     ++exponent;
   }
-  double value = 0.0;
-  if (digits.size() <= 15 && exponent >= -22 && exponent <= 22) {
-    // Up to 15 digits are a whole number a double holds exactly, and so is
-    // every power of ten to 10^22: one multiplication or division of the
-    // two, rounded once, is the nearest double (the script's times and
-    // most numbers of the data files are such).
-    double whole = 0.0;
-    for (const char c : digits) whole = whole * 10.0 + (c - '0');
-    double scale = 1.0;
-    for (long long k = 0; k < (exponent < 0 ? -exponent : exponent); ++k) scale *= 10.0;
-    value = exponent < 0 ? whole / scale : whole * scale;
-  } else if (!digits.empty()) {
-    value = nearest(digits, exponent);
-  }
+  const double value = digits.empty() ? 0.0 : nearest(digits, exponent);
   return negative ? -value : value;
 }
 
