@@ -38,4 +38,9 @@ void type_key(Platform& pc, Key key);     // down and up at once
 // The window closed: a recording ends there too, at the read that was under way.
 void record_quit(Platform& pc);
 
+// As the program opens a file. A PC's screen shows what was drawn while its
+// disk turns; a backend that puts the screen up only at its waits may put it
+// up here. Does nothing unless a backend's program defines its own.
+void opening_file(Platform& pc);
+
 }  // namespace kelpo

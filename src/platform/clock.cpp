@@ -75,7 +75,10 @@ std::uint32_t tick_of_day_now() {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  const auto seconds = static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+  return tick_of_day_at(static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+std::uint32_t tick_of_day_at(std::int64_t seconds) {
   return static_cast<std::uint32_t>(ticks_at(seconds * ns_per_second) % ticks_per_day);
 }
 

@@ -11,10 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/backend.h"
 #include "platform/decimal.h"
 #include "platform/platform.h"
 
 namespace kelpo {
+
+// A backend's program may define its own (see backend.h).
+__attribute__((weak)) void opening_file(Platform& /*pc*/) {}
 
 namespace {
 
@@ -198,6 +202,7 @@ Descriptor open_data_file(const Platform& pc, const std::vector<std::string>& pa
 void open_file_as(Platform& pc, const std::string& name, int number, bool binary) {
   if (number < 1 || number > 255) throw GameError(ErrorCode::BadFileNumber, name);
   if (pc.files.open.count(number) != 0) throw GameError(ErrorCode::FileAlreadyOpen, name);
+  opening_file(pc);
   OpenFile file;
   file.name = name;
   file.binary = binary;

@@ -142,6 +142,8 @@ void wait_next_frame(Platform& pc);
 std::uint32_t tick_count(Platform& pc);
 // The BIOS count for the host's local time of day: the window's start_tick.
 std::uint32_t tick_of_day_now();
+// The BIOS count at a local time of day, in whole seconds since midnight.
+std::uint32_t tick_of_day_at(std::int64_t seconds);
 // Whole ticks since the program started (the trace's time base).
 std::uint64_t ticks_since_start(Platform& pc);
 // The first instant (ns since the start) at which that many ticks have passed.

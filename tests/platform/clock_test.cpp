@@ -88,6 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"seven", 7.0F, 0.2, 6.0, 7.0}, WaitCase{"fraction", 2.5F, 0.5, 2.0, 3.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The BIOS count of a time of day: whole ticks since midnight, at the PIT's rate.
+TEST(TickOfDay, CountsWholeTicksSinceMidnight) {
+  struct Case {
+    std::int64_t seconds;
+    std::uint32_t tick;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 18}, Case{3600, 65543}, Case{43200, 786521}, Case{86399, 1573024}}) {
+    EXPECT_EQ(tick_of_day_at(c.seconds), c.tick) << c.seconds << " s";
+  }
+}
+
 TEST(WaitTicks, TinyDelaysNearAFullDayStillWait) {
   // Near 1.5 million a single-precision start + 0.0001 equals start.
   HeadlessPc h({}, 1500000);

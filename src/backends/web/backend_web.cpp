@@ -42,6 +42,27 @@ EM_JS(void, rest_ms, (double ms), {
   });
 });
 
+// Rests until the page has drawn its next frame: from the browser's frame
+// callback, a message runs once the frame has gone to the screen. A page out
+// of sight draws no frames: the timer goes on without them.
+EM_JS(void, rest_until_drawn, (), {
+  Asyncify.handleSleep(wakeUp => {
+    let woken = false;
+    const done = () => {
+      if (woken) return;
+      woken = true;
+      clearTimeout(timer);
+      wakeUp();
+    };
+    const timer = setTimeout(done, 100);
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = done;
+      channel.port2.postMessage(0);
+    });
+  });
+});
+
 EM_JS(void, wake_program, (), {
   if (Module.kelpoWake) Module.kelpoWake();
 });
@@ -110,6 +131,11 @@ std::string source_of(const PageKeyEvent& event) {
 }
 
 }  // namespace
+
+// The program's own file opening (see backend.h): the game's.
+void opening_file(Platform& pc) {
+  if (listening != nullptr && &pc.host == listening) listening->opening_file(pc);
+}
 
 // From the page's listeners, while the program rests. Whether the page should
 // keep the key from the browser (no scrolling, no
@@ -235,6 +261,14 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
   // The browser has had its turn to draw the first picture.
   if (rested && after_first_picture_ && canvas_.valid) std::exchange(after_first_picture_, nullptr)();
   pump(pc);
+}
+
+// The first picture need not wait for the loading: the screen as it
+// stands, as the PC shows it while its disk turns, drawn before the program
+// goes on. The clock is read only in the waits: nothing else changes.
+void WebBackend::opening_file(Platform& pc) {
+  if (canvas_.valid || !present_changes(pc)) return;
+  rest_until_drawn();
 }
 
 void WebBackend::after_first_picture(std::function<void()> job) { after_first_picture_ = std::move(job); }

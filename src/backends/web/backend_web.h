@@ -47,6 +47,8 @@ class WebBackend final : public Backend {
   // From the page's event handlers, while the program rests.
   void page_key(PageKey key);
   void page_blur();
+  // As the program opens a file: the first picture goes up there.
+  void opening_file(Platform& pc);
   // Work the first picture need not wait for: done once the page has had
   // its turn to draw it.
   void after_first_picture(std::function<void()> job);

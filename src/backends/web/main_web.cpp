@@ -52,6 +52,12 @@ EM_JS(std::uint8_t*, page_bytes, (int stage_file, int* length), {
   if (!stage_file) Module.kelpoData = null;
   return copy;
 });
+// The local time of day in whole seconds, from the page's own clock: the C
+// library's local time would first load the time zone's rules.
+EM_JS(int, page_seconds_of_day, (), {
+  const now = new Date();
+  return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
+});
 EM_JS(int, page_first_stage, (), { return Module.kelpoStageFile ? Module.kelpoStageFile.stage : 1; });
 
 // The page's own report beside the canvas (see page.js).
@@ -140,7 +146,7 @@ int play(WebBackend& backend, bool scripted) {
     page_error(error.what());
     return 2;
   }
-  pc->start_tick = tick_of_day_now();
+  pc->start_tick = tick_of_day_at(page_seconds_of_day());
   pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);
   if (stages) game->first_stage = page_first_stage();
