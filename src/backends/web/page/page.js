@@ -319,7 +319,9 @@
     },
     onAbort: what => showReport(`The game stopped: ${what}`),
     instantiateWasm(imports, receive) {
-      compiled.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+      // At once from the compiled module: the module compiles lazily, so
+      // there is little to wait for and no task to wait in.
+      compiled.then(module => receive(new WebAssembly.Instance(module, imports), module))
         .catch(error => showReport(`The game could not start: ${error.message}`));
       return {};
     },
