@@ -404,6 +404,36 @@ describe('the page in Chromium', () => {
     }
   });
 
+  // The PC shows its title and loading line while the sprites load: that is
+  // the page's first picture, the credits box comes with a later one.
+  test('the first picture is the screen as the loading starts', async () => {
+    const page = await browser.newPage();
+    await page.addInitScript(() => {
+      let module;
+      window.kelpoShown = [];
+      Object.defineProperty(window, 'Module', {
+        configurable: true,
+        get: () => module,
+        set(value) {
+          module = value;
+          if (!value.kelpoShow) return;
+          const show = value.kelpoShow;
+          value.kelpoShow = (memory, address, width, height, firstRow, rows) => {
+            window.kelpoShown.push([width, height, firstRow, rows]);
+            show(memory, address, width, height, firstRow, rows);
+          };
+        },
+      });
+    });
+    const trace = traceOf(page);
+    await page.goto(url);
+    await nextLine(trace, 0, / screen mode=text$/, 'the intro');
+    await until(() => page.evaluate(() => window.kelpoShown.length >= 2), 'the intro screen');
+    // The title's row and the loading line's: two rows of 16 pixels.
+    assert.deepEqual(await page.evaluate(() => window.kelpoShown[0]), [720, 400, 0, 32]);
+    await page.close();
+  });
+
   test('a host that serves the module under another type still plays it', async () => {
     const page = await browser.newPage();
     const module = readFileSync(join(siteDir, 'kelpo.wasm'));
