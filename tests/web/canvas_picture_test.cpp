@@ -38,13 +38,14 @@ void expect_rows(RowSpan rows, int first, int last) {
   EXPECT_EQ(rows.last, last);
 }
 
-// The first pixel of the canvas that differs from the window's 720x400 index
-// picture of the text screen through the same colours, or -1.
-int first_wrong_text_pixel(const Platform& pc, const CanvasPicture& canvas) {
+// The first pixel of the canvas, in the rows given, that differs from the
+// window's 720x400 index picture of the text screen through the same
+// colours, or -1.
+int first_wrong_text_pixel(const Platform& pc, const CanvasPicture& canvas, RowSpan rows = {0, 399}) {
   std::vector<std::uint8_t> indexes(720 * 400);
   draw_text_indexes(pc.text, indexes.data());
   const auto colours = shown_colours(pc.dac);
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
+  for (auto i = static_cast<std::size_t>(rows.first) * 720; i < static_cast<std::size_t>(rows.last + 1) * 720; ++i) {
     const std::uint32_t rgb = colours[indexes[i]];
     const std::uint32_t rgba = 0xFF000000U | (rgb & 0xFFU) << 16 | (rgb & 0xFF00U) | (rgb >> 16 & 0xFFU);
     if (canvas.rgba[i] != rgba) return static_cast<int>(i);
@@ -68,7 +69,14 @@ TEST(CanvasPicture, ANewPictureGoesUpFromItsFirstLitRowToItsLast) {
   expect_rows(news(), 48, 127);
   take(news());
   EXPECT_TRUE(news().empty());
-  EXPECT_EQ(first_wrong_text_pixel(h.pc, canvas), -1) << "the picture is taken whole";
+  EXPECT_EQ(first_wrong_text_pixel(h.pc, canvas, {48, 127}), -1) << "the rows that go up";
+  // Changes above and below the rows never drawn put them as well: they
+  // are drawn then.
+  h.pc.text.cells[3 * 80] = TextCell{'y', 0x0E};
+  h.pc.text.cells[20 * 80] = TextCell{'y', 0x0E};
+  expect_rows(news(), 48, 335);
+  take(news());
+  EXPECT_EQ(first_wrong_text_pixel(h.pc, canvas, {48, 335}), -1) << "the rows that go up";
   set_screen_mode(h.pc, ScreenMode::Graphics320x200);
   expect_rows(news(), 0, 0);
   dac_write(h.pc, 9, 63, 0, 0);

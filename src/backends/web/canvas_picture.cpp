@@ -7,10 +7,6 @@
 
 #include "platform/font.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 namespace kelpo {
 
 static_assert(std::endian::native == std::endian::little, "four indexes are read as one word, the first lowest");
@@ -139,22 +135,6 @@ RowSpan text_rows_changed(const CanvasPicture& canvas, const TextScreen& text,
   return {first * cell_height, last * cell_height + cell_height - 1};
 }
 
-#ifdef __EMSCRIPTEN__
-// Most of a text screen is rows of one colour: the page fills them at the
-// browser's own speed, long before the module's loops are optimized.
-EM_JS(void, fill_words, (std::uint32_t* at, std::size_t count, std::uint32_t value), {
-  HEAPU32.fill(value, at >>> 2, (at >>> 2) + count);
-});
-void fill_pixels(std::uint32_t* out, std::size_t count, std::uint32_t colour) { fill_words(out, count, colour); }
-#else
-void fill_pixels(std::uint32_t* out, std::size_t count, std::uint32_t colour) {
-  const std::uint64_t two = colour | std::uint64_t{colour} << 32;  // two pixels a store
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) std::memcpy(out + i, &two, sizeof two);
-  if (i < count) out[i] = colour;
-}
-#endif
-
 // One row of cells, 16 rows of pixels. Each pixel is written once: a copy
 // of a row like the one above costs more before the browser has optimized
 // the module (memcpy is code of its own, a byte at a time at first).
@@ -172,7 +152,9 @@ void draw_text_row(const TextCell* cells, const std::array<std::uint32_t, 256>& 
     plain = plain && back[c] == back[0] && blank_glyph(cells[c].character);
   }
   if (plain) {
-    fill_pixels(out, std::size_t{cell_height} * text_width, back[0]);
+    // Most of a text screen: two pixels a store.
+    const std::uint64_t two = back[0] | std::uint64_t{back[0]} << 32;
+    for (std::size_t i = 0; i < std::size_t{cell_height} * text_width; i += 2) std::memcpy(out + i, &two, sizeof two);
     return;
   }
   for (int y = 0; y < cell_height; ++y) {
@@ -194,9 +176,10 @@ void draw_text_row(const TextCell* cells, const std::array<std::uint32_t, 256>& 
 void take_text(CanvasPicture& canvas, const TextScreen& text, const std::array<std::uint32_t, 256>& colours,
                RowSpan rows) {
   if (!text_layout(canvas)) {
-    // Every byte is written below: no need to clear them first.
+    // A canvas of a new size starts black and only the rows given go up:
+    // the rest are drawn when they change (rows put are drawn first). The
+    // first picture of a page touches no more memory than it shows.
     canvas.rgba = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[text_width * text_height]);
-    rows = {0, text_height - 1};
   }
   rows.first = std::max(rows.first, 0);
   rows.last = std::min(rows.last, text_height - 1);

@@ -29,7 +29,9 @@ struct CanvasPicture {
 // The PC's screen in either mode, as the monitor shows it: the graphics
 // screen through its indexes, the text screen straight from its cells (no
 // 720x400 index picture in between: the first picture of a page is a text
-// screen, drawn before the browser has optimized any of this).
+// screen, drawn before the browser has optimized any of this). Of a text
+// screen only the rows given are drawn: those of a new canvas that are left
+// out are black, as the new canvas is.
 RowSpan screen_rows_changed(const CanvasPicture& canvas, const Platform& pc,
                             const std::array<std::uint32_t, 256>& colours);
 void take_screen(CanvasPicture& canvas, const Platform& pc, const std::array<std::uint32_t, 256>& colours,

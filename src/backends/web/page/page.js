@@ -291,11 +291,10 @@
     // memory, and the rows that changed. The canvas has the screen's own
     // size; the compositor blows it up.
     kelpoShow(memory, address, width, height, firstRow, rows) {
+      // A canvas of a new size starts black: the rows left out are black.
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
-        firstRow = 0;
-        rows = height;
       }
       if (!picture || picture.data.buffer !== memory || picture.data.byteOffset !== address ||
           picture.width !== width || picture.height !== height) {
