@@ -35,6 +35,9 @@
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
+#ifdef KELPO_LINKED_WHOLE
+#include "backends/window_program.h"
+#endif
 
 namespace {
 
@@ -452,6 +455,14 @@ int main(int argc, char** argv) {
       put_out(stdout, "kelpo " + kelpo_version() + '\n');
       return 0;
     }
+#ifdef KELPO_LINKED_WHOLE
+    // Linked whole for a quick headless start: a window is its window
+    // program's to open, which then does all that follows.
+    if (!options.headless) {
+      say_error("cannot open a window: " + printable(run_window_program(argv)));
+      return 1;
+    }
+#endif
     return run(options);
   } catch (const UsageError& error) {
     say_error(printable(error.what()) + " (kelpo --help shows the usage)");

@@ -27,6 +27,18 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 // The blanks between words, as the C locale has them.
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
+// Whether every character of text is one of these: a loop, where the
+// library's find_first_not_of looks each character up in the set.
+template <typename Test>
+bool all_are(std::string_view text, Test test) {
+  return std::all_of(text.begin(), text.end(), test);
+}
+bool digit(char c) { return c >= '0' && c <= '9'; }
+// A line of spaces, tabs and CRs holds no word.
+bool empty_line(std::string_view line) {
+  return all_are(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
 // The next word of rest, taken off its front; empty when none is left.
 std::string_view next_word(std::string_view& rest) {
   std::size_t first = 0;
@@ -44,7 +56,7 @@ std::string parse_when(std::string_view word, ScriptEvent& event) {
   if (!word.empty() && word[0] == '@') {
     std::uint64_t n = 0;
     const auto [end, error] = std::from_chars(word.data() + 1, word.data() + word.size(), n);
-    const bool digits_only = word.size() > 1 && word.find_first_not_of("0123456789", 1) == std::string_view::npos;
+    const bool digits_only = word.size() > 1 && all_are(word.substr(1), digit);
     if (!digits_only) return bad();
     if (error == std::errc::result_out_of_range || n > max_script_read || n == 0) {
       return "read " + in_quotes(word) + " out of range (@1 to @" + std::to_string(max_script_read) + ")";
@@ -53,14 +65,13 @@ std::string parse_when(std::string_view word, ScriptEvent& event) {
     event.read = n;
     return {};
   }
-  if (word.empty() || word.find_first_not_of("0123456789.") != std::string_view::npos) return bad();
   // Digits and points only: no sign, no exponent.
-  const std::string digits(word);
-  const std::optional<double> read = parse_decimal(digits);
+  if (word.empty() || !all_are(word, [](char c) { return digit(c) || c == '.'; })) return bad();
+  const std::optional<double> read = parse_decimal(word);
   if (!read) return bad();
   const double ticks = *read;
   if (!std::isfinite(ticks) || ticks > max_script_ticks) {
-    return "time " + in_quotes(digits) + " out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
+    return "time " + in_quotes(word) + " out of range (0 to " + std::to_string(static_cast<std::uint64_t>(max_script_ticks)) +
            " ticks)";
   }
   event.tick = ticks;
@@ -82,7 +93,7 @@ std::optional<ScriptEvent> parse_line(std::string_view line, int number, const s
   }
   if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   // A line of spaces, tabs and CRs is blank; any other character is a word.
-  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return std::nullopt;
+  if (empty_line(line)) return std::nullopt;
   std::string_view rest = line;
   const std::string_view when = next_word(rest);
   const std::string_view what = next_word(rest);
@@ -125,9 +136,8 @@ std::size_t command_lines(std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
-    if (const auto first = line.find_first_not_of(" \t\r"); first != std::string_view::npos && line[first] != '#') {
-      ++count;
-    }
+    const auto first = std::find_if(line.begin(), line.end(), [](char c) { return c != ' ' && c != '\t' && c != '\r'; });
+    if (first != line.end() && *first != '#') ++count;
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return count;

@@ -41,6 +41,23 @@ TEST(NoDisplay, HeadlessNeedsNone) {
   EXPECT_EQ(run.out.substr(run.out.find(' ') + 1), "screen mode=text\n");
 }
 
+#ifdef KELPO_LINKED_WHOLE
+// The quick-starting kelpo opens no window itself: without its window program
+// beside it, a window's run says so and where it looked, whatever the display.
+TEST(WindowProgram, MissingItIsOneLineNamingIt) {
+  Scratch scratch;
+  const fs::path program = scratch.path / "bin" / "kelpo";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(run_dir() / "kelpo", program);
+  const Outcome run = run_kelpo_raw(scratch, {"--data", run_dir().string()}, "env -u DISPLAY", program);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines(run.err), 1U) << run.err;
+  EXPECT_EQ(run.err, "kelpo: cannot open a window: " + (fs::canonical(program.parent_path()) / "kelpo-windowed").string() +
+                         ": No such file or directory\n");
+  EXPECT_EQ(run.out, "");
+}
+#endif
+
 TEST(DataFolder, WithoutDataTheProgramFindsTheFilesBesideIt) {
   Scratch scratch;  // the current directory holds nothing
   const Outcome run = run_kelpo_raw(scratch, {"--headless", "--until", "5", "--trace", "-"},
