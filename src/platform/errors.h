@@ -80,7 +80,7 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Thrown to leave the program from wherever it is: the menu's quit entry,
+// Thrown to leave the program from wherever it is: the program's own quit,
 // the window being closed, the end of a headless run.
 struct ProgramEnd {
   int status = 0;
