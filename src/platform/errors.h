@@ -67,9 +67,9 @@ struct GameError : std::runtime_error {
   std::string message;
   std::string file;
   std::string detail;
-  // Where in the program's data it failed, as the program tells it: for
-  // people ("stage 2, line 14 of the stage file") and as keys for the
-  // trace's error line ("stage=2 line=14"); empty when nothing is known.
+  // Where in the program's data it failed, as the program tells it: a
+  // phrase for people and the same as keys ("a=1 b=2") for the trace's
+  // error line; empty when nothing is known.
   std::string context;
   std::string context_keys;
 };
@@ -80,7 +80,7 @@ struct OutputError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Thrown to leave the program from wherever it is: the menu's quit entry,
+// Thrown to leave the program from wherever it is: the program's own quit,
 // the window being closed, the end of a headless run.
 struct ProgramEnd {
   int status = 0;

@@ -505,7 +505,7 @@ bool is_digit(std::string_view text, std::size_t i) {
 
 // A whole number of at most 15 digits from i on, with nothing after it that
 // would make it more (a point, an exponent with digits): exact as a double,
-// so it needs no strtod. The stage grid and the palette are all such numbers.
+// so it needs no strtod. The data files' numbers are nearly all such.
 std::optional<double> whole_number(std::string_view text, std::size_t i) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';

@@ -63,8 +63,9 @@ struct FileTable {
   // are found before the disk. With memory_only the disk is never touched.
   std::map<std::string, FileBytes> in_memory;
   bool memory_only = false;
-  // Host files that stand for DOS names (a maker's stage file in place of
-  // "ind\\kelpo.stg"), by DOS name in lower case; found before the rest.
+  // Host files that stand for DOS names (a file named on the command line
+  // in place of one of the data's), by DOS name in lower case; found before
+  // the rest.
   std::map<std::string, std::filesystem::path> host_files;
 };
 

@@ -86,8 +86,8 @@ struct Platform {
   std::int64_t tick_wait_end_ns = 0;
 
   // The last put_image in Copy mode, kept while nothing else has drawn: the
-  // same copy again would leave every pixel as it is (the menu redraws its
-  // picture on every keyboard read). Whatever writes the framebuffer other
+  // same copy again would leave every pixel as it is (a program may redraw
+  // a picture on every keyboard read). Whatever writes the framebuffer other
   // than through the screen services sets it back to {}.
   struct ScreenCopy {
     const Image* image = nullptr;
@@ -198,7 +198,7 @@ void show_error_report(Platform& pc, const GameError& error);
 // What every backend's run does with an error: its trace line, then the report on screen.
 void report_error(Platform& pc, const GameError& error);
 // The error as one line for standard error: what, in which file, and why
-// (the stage and line, what failed, the folder a missing file was looked for in).
+// (where the program was in its data, what failed, the folder a missing file was looked for in).
 std::string error_summary(const Platform& pc, const GameError& error);
 
 // ---- Emulated hardware, for backends and tests --------------------------

@@ -248,7 +248,7 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
     if (pc.last_copy == copy) return;
     pc.last_copy = copy;
   } else if (pc.last_copy == copy) {
-    // An Xor over the Copy just made of the same image (how the hero is
+    // An Xor over the Copy just made of the same image (how a sprite is
     // erased) turns every pixel of it to 0: no need to read them.
     pc.last_copy = {};
     std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)];

@@ -34,6 +34,12 @@ pid=$!
 
 wait_for_window "$pid" '^kelpo$' "$work/out.txt"
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+# The window's class names the game, as the desktop entry does, whichever
+# program opened it.
+if command -v xprop >/dev/null 2>&1; then
+  class=$(xprop -id "$wid" WM_CLASS 2>/dev/null)
+  [ "$class" = 'WM_CLASS(STRING) = "kelpo", "kelpo"' ] || fail "the window's class: $class"
+fi
 
 # Share of the capture in the intro bar's red (EGA red, 170 0 0).
 red_share() {

@@ -69,6 +69,11 @@ SdlLibrary::SdlLibrary() {
   // The game reads keys, never composed text: Xlib need not parse the
   // locale's compose table, a good part of opening the display.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // The window is kelpo's whichever program opens it (a kelpo linked whole
+  // hands its windows to kelpo-windowed): its class, and its app id on
+  // Wayland, name the game as its desktop entry does. The environment's win.
+  setenv("SDL_VIDEO_X11_WMCLASS", "kelpo", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "kelpo", 0);
   // Gamepads come after the first picture (present_if_due): the window
   // first, and a machine without joystick support still gets it.
   if (!start(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
