@@ -44,8 +44,10 @@ EM_JS(void, rest_ms, (double ms), {
 
 // Rests until the page has drawn its next frame: from the browser's frame
 // callback, a message runs once the frame has gone to the screen. A page out
-// of sight draws no frames: the timer goes on without them.
+// of sight draws no frames: it goes on at once, and the timer goes on for a
+// page hidden while it waits.
 EM_JS(void, rest_until_drawn, (), {
+  if (document.hidden) return;
   Asyncify.handleSleep(wakeUp => {
     let woken = false;
     const done = () => {
