@@ -1,9 +1,10 @@
 // The functions that can be on the stack while the page's program rests,
 // for Asyncify's only-list: every other function runs as compiled, smaller
 // and faster. Read from the module's text (wasm-dis of a build with names):
-// the functions that call a resting import (one or more, comma-separated), those that make a virtual call
-// of the same type as the backend's resting method, and all their callers,
-// direct or through the exception wrappers (invoke_*, by table index).
+// the functions that call a resting import (one or more, comma-separated),
+// those that make a virtual call of the same type as the backend's resting
+// method, and all their callers, direct or through the exception wrappers
+// (invoke_*, by table index).
 //   node waits.mjs MODULE.wat OUT.txt REST_IMPORT[,REST_IMPORT...] RESTING_METHOD_PREFIX
 import { readFileSync, writeFileSync } from 'node:fs';
 

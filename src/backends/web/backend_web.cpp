@@ -23,11 +23,19 @@ constexpr double ns_per_ms = 1e6;
 // The longest rest of a keyboard poll that shows nothing new.
 constexpr std::int64_t longest_quiet_rest_ns = 500'000'000;
 
-// Rests until ms have passed (never, when negative) or the page wakes the
-// program for an event. The timer wakes the program itself, with no promise
-// between; an event wakes it once its handler, a call into the program, is
-// over.
-EM_JS(void, rest_ms, (double ms), {
+// The longest wait for the page's next frame, should the page be hidden
+// while it waits.
+constexpr double longest_frame_wait_ms = 100;
+
+// Rests until ms have passed (never, when negative) and, as it is asked,
+// until the page wakes the program for an event, or until the page has drawn
+// its next frame: from the browser's frame callback, a message runs once the
+// frame has gone to the screen. A page out of sight draws no frames: it goes
+// on at once, and the timer ends the rest of a page hidden while it waits.
+// The timer wakes the program itself, with no promise between; an event
+// wakes it once its handler, a call into the program, is over.
+EM_JS(void, rest_ms, (double ms, int until_drawn), {
+  if (until_drawn && document.hidden) return;
   Asyncify.handleSleep(wakeUp => {
     let woken = false;
     const done = () => {
@@ -38,30 +46,15 @@ EM_JS(void, rest_ms, (double ms), {
       wakeUp();
     };
     const timer = ms < 0 ? undefined : setTimeout(done, Math.ceil(ms));
-    Module.kelpoWake = () => queueMicrotask(done);
-  });
-});
-
-// Rests until the page has drawn its next frame: from the browser's frame
-// callback, a message runs once the frame has gone to the screen. A page out
-// of sight draws no frames: it goes on at once, and the timer goes on for a
-// page hidden while it waits.
-EM_JS(void, rest_until_drawn, (), {
-  if (document.hidden) return;
-  Asyncify.handleSleep(wakeUp => {
-    let woken = false;
-    const done = () => {
-      if (woken) return;
-      woken = true;
-      clearTimeout(timer);
-      wakeUp();
-    };
-    const timer = setTimeout(done, 100);
-    requestAnimationFrame(() => {
-      const channel = new MessageChannel();
-      channel.port1.onmessage = done;
-      channel.port2.postMessage(0);
-    });
+    if (until_drawn) {
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = done;
+        channel.port2.postMessage(0);
+      });
+    } else {
+      Module.kelpoWake = () => queueMicrotask(done);
+    }
   });
 });
 
@@ -253,9 +246,9 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
   // wake for count on without it.
   bool rested = true;
   if (reason == IdleReason::Keyboard && pc.in_blocking_read && !pc.keyboard.repeating && !queue_) {
-    rest_ms(-1.0);
+    rest_ms(-1.0, 0);
   } else if (const std::int64_t wait_ns = deadline_ns - now_ns(); wait_ns > 0) {
-    rest_ms(static_cast<double>(wait_ns) / ns_per_ms);
+    rest_ms(static_cast<double>(wait_ns) / ns_per_ms, 0);
   } else {
     rested = false;
   }
@@ -270,7 +263,7 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
 // goes on. The clock is read only in the waits: nothing else changes.
 void WebBackend::opening_file(Platform& pc) {
   if (canvas_.valid || !present_changes(pc)) return;
-  rest_until_drawn();
+  rest_ms(longest_frame_wait_ms, 1);
 }
 
 void WebBackend::after_first_picture(std::function<void()> job) { after_first_picture_ = std::move(job); }

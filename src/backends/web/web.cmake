@@ -74,7 +74,7 @@ set(waits ${CMAKE_BINARY_DIR}/calls/waits.txt)
 add_custom_command(OUTPUT ${waits}
   COMMAND ${KELPO_WASM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wasm -o ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat
   COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat ${waits}
-          rest_ms,rest_until_drawn "kelpo::WebBackend::idle_until("
+          rest_ms "kelpo::WebBackend::idle_until("
   DEPENDS kelpo_calls ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs
   VERBATIM)
 add_custom_target(kelpo_waits DEPENDS ${waits})
@@ -99,7 +99,7 @@ set_property(TARGET kelpo APPEND PROPERTY LINK_DEPENDS ${waits} ${catches})
 target_link_options(kelpo PRIVATE
   ${web_link_options}
   -sASYNCIFY
-  -sASYNCIFY_IMPORTS=rest_ms,rest_until_drawn
+  -sASYNCIFY_IMPORTS=rest_ms
   -sASYNCIFY_STACK_SIZE=65536
   "SHELL:-sASYNCIFY_ONLY=@${waits}"
   "SHELL:-sEXCEPTION_CATCHING_ALLOWED=@${catches}"
