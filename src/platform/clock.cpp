@@ -40,6 +40,11 @@ std::int64_t whole_tick_time_ns(std::uint64_t k) {
   return static_cast<std::int64_t>((numerator + pit_hz - 1) / pit_hz);
 }
 
+// The BIOS count that many whole ticks after the program started.
+std::uint32_t count_at(const Platform& pc, std::uint64_t ticks) {
+  return static_cast<std::uint32_t>((pc.start_tick + ticks) % ticks_per_day);
+}
+
 }  // namespace
 
 std::int64_t next_tick_time_ns(Platform& pc) {
@@ -67,7 +72,7 @@ std::uint64_t ticks_since_start(Platform& pc) { return ticks_at(pc.host.now_ns()
 
 std::uint32_t tick_count(Platform& pc) {
   pc.host.pump(pc);
-  return static_cast<std::uint32_t>((pc.start_tick + ticks_since_start(pc)) % ticks_per_day);
+  return count_at(pc, ticks_since_start(pc));
 }
 
 std::uint32_t tick_of_day_now() {
@@ -85,7 +90,7 @@ std::uint32_t tick_of_day_at(std::int64_t seconds) {
 void wait_ticks(Platform& pc, float n) {
   pc.host.pump(pc);
   const std::uint64_t first = ticks_since_start(pc);
-  const auto start = static_cast<std::uint32_t>((pc.start_tick + first) % ticks_per_day);
+  const std::uint32_t start = count_at(pc, first);
   // The wait ends on the first whole tick at least n after its start; n a day
   // or more (or NaN) is never reached, the count wrapping first.
   const double whole = std::ceil(static_cast<double>(n));

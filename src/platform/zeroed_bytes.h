@@ -15,10 +15,6 @@ namespace kelpo {
 // holds its own bytes.
 class ZeroedBytes {
  public:
-  using value_type = std::uint8_t;
-  using iterator = std::uint8_t*;
-  using const_iterator = const std::uint8_t*;
-
   ZeroedBytes() = default;
   explicit ZeroedBytes(std::size_t size);
   ZeroedBytes(const ZeroedBytes& other);
