@@ -3,6 +3,9 @@
 // the bytes fetched to play, the time from navigation to the first drawn
 // frame, the renderer's CPU per drawn frame while the hero walks, and what
 // the page costs while it waits in the menu. Not a test: it prints figures.
+// The first frames come from loads of the two pages in turn, and the walks
+// take turns with stretches of the minimal page, each page's own renderer
+// process counted: a change of the machine's load falls on both alike.
 //   node bench/web_page.mjs [SITE_DIR]   (default build-web/site; tests/web/run installs playwright-core)
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -15,7 +18,8 @@ const root = fileURLToPath(new URL('..', import.meta.url));
 const siteDir = resolve(process.argv[2] ?? join(root, 'build-web/site'));
 const loads = 5;
 // Stage 1's hero walks right to the first step and back to the left edge,
-// three times over: the browser counts CPU time in 10 ms steps.
+// three times over, each walk followed by as long a stretch of the minimal
+// page: the browser counts CPU time in 10 ms steps.
 const walkMs = 1500;
 const walks = 3;
 const idleSeconds = 5;
@@ -30,7 +34,9 @@ canvas{display:block;width:960px;height:720px;image-rendering:pixelated}</style>
 const context = document.querySelector('canvas').getContext('2d', { alpha: false });
 const picture = context.createImageData(320, 200);
 let frames = 0;
+let paused = false;
 function frame() {
+  if (paused) return;
   picture.data.fill(frames & 255);
   context.putImageData(picture, 0, 0);
   if (++frames === 1) performance.mark('first-frame');
@@ -38,6 +44,11 @@ function frame() {
   requestAnimationFrame(frame);
 }
 requestAnimationFrame(frame);
+// Still while the game's page walks (the bench's own switch), and a page
+// that listens for gamepads as the game's does.
+window.pause = () => { paused = true; };
+window.listenForGamepads = () => window.addEventListener('gamepadconnected', () => {});
+window.resume = () => { if (paused) { paused = false; requestAnimationFrame(frame); } };
 </script></body></html>
 `);
 
@@ -62,6 +73,45 @@ async function processCpu(cdp) {
   return new Map(processInfo.map(process => [process.id, process]));
 }
 
+// The renderer process a page opened by open() runs in: the one that worked
+// most meanwhile (the browser may have started it before, as a spare),
+// other than those of the pages already counted and the renderers of the
+// browser's own window (its tab strip redraws as a page loads).
+const browsersOwn = id => {
+  try {
+    return readFileSync(`/proc/${id}/cmdline`, 'utf8').includes('--top-chrome-webui');
+  } catch {
+    return false;
+  }
+};
+async function rendererOf(cdp, open, others = []) {
+  const before = await processCpu(cdp);
+  const page = await open();
+  const busiest = [...(await processCpu(cdp)).values()]
+    .filter(process => process.type === 'renderer' && !others.includes(process.id) && !browsersOwn(process.id))
+    .map(process => [process.id, process.cpuTime - (before.get(process.id)?.cpuTime ?? 0)])
+    .sort((a, b) => b[1] - a[1])[0];
+  if (!busiest) throw new Error('no renderer process came with the page');
+  return [page, busiest[0]];
+}
+
+// One process's CPU time over what action does, per frame drawn.
+async function processCpuOver(cdp, id, action, frames) {
+  const cpu = async () => (await processCpu(cdp)).get(id)?.cpuTime ?? NaN;
+  const [before, framesBefore] = [await cpu(), await frames()];
+  const start = performance.now();
+  await action();
+  const seconds = (performance.now() - start) / 1000;
+  const [after, framesAfter] = [await cpu(), await frames()];
+  return { cpuMs: (after - before) * 1000, drawn: framesAfter - framesBefore, seconds };
+}
+const perFrame = ({ cpuMs, drawn }) => (drawn ? cpuMs / drawn : 0);
+const sum = runs => ({
+  cpuMs: runs.reduce((total, run) => total + run.cpuMs, 0),
+  drawn: runs.reduce((total, run) => total + run.drawn, 0),
+  seconds: runs.reduce((total, run) => total + run.seconds, 0),
+});
+
 // Each kind of process's share of one core (renderer, gpu, browser...) and
 // the frames the page drew while action ran, over the processes that lived
 // through the whole time.
@@ -79,7 +129,7 @@ async function cpuOver(cdp, action, frames) {
     if (!before.has(id)) continue;
     share[process.type] = (share[process.type] ?? 0) + (process.cpuTime - before.get(id).cpuTime) / seconds;
   }
-  return { share, drawn, seconds, perFrameMs: drawn ? (share.renderer ?? 0) * seconds * 1000 / drawn : 0 };
+  return { share, drawn };
 }
 
 const percent = share => Object.entries(share).map(([type, s]) => `${type} ${(100 * s).toFixed(2)}%`).join(', ');
@@ -116,11 +166,15 @@ try {
     }
   }
 
-  // The hero walks right on stage 1, then the menu waits.
+  // The menu waits, then the hero walks right on stage 1 and back, in turns
+  // with the minimal page.
   const context = await browser.newContext({ viewport, serviceWorkers: 'block' });
-  const page = await context.newPage();
+  const [page, gameRenderer] = await rendererOf(cdp, async () => {
+    const opened = await context.newPage();
+    await opened.goto(game.url);
+    return opened;
+  });
   const trace = traceOf(page);
-  await page.goto(game.url);
   await until(() => trace.some(line => / screen mode=text$/.test(line)), 'the intro');
   await page.evaluate(countShows);
   const shows = () => page.evaluate(() => window.kelpoShows);
@@ -134,25 +188,40 @@ try {
   const menuLater = await cpuOver(cdp, () => sleep(idleSeconds * 1000), shows);
   await page.keyboard.press('Enter');
   await until(() => trace.some(line => / stage n=1 /.test(line)), 'stage 1');
+  const minimalContext = await browser.newContext({ viewport });
+  const [minimalPage, minimalRenderer] = await rendererOf(cdp, async () => {
+    const opened = await minimalContext.newPage();
+    await opened.goto(minimal.url);
+    await opened.waitForTimeout(1500);
+    return opened;
+  }, [gameRenderer]);
+  await minimalPage.evaluate(() => window.pause());
   await page.waitForTimeout(1000);
   const heroLines = trace.filter(line => / hero /.test(line)).length;
-  const walk = await cpuOver(cdp, async () => {
-    for (let walk = 0; walk < walks; ++walk) {
+  const walkRuns = [];
+  const minimalRuns = [];
+  const minimalFrames = () => minimalPage.evaluate(() => window.frames);
+  for (let walk = 0; walk < walks; ++walk) {
+    walkRuns.push(await processCpuOver(cdp, gameRenderer, async () => {
       for (const key of ['ArrowRight', 'ArrowLeft']) {
         await page.keyboard.down(key);
         await sleep(walkMs);
         await page.keyboard.up(key);
       }
-    }
-  }, shows);
+    }, shows));
+    await minimalPage.evaluate(() => window.resume());
+    minimalRuns.push(await processCpuOver(cdp, minimalRenderer, () => sleep(2 * walkMs), minimalFrames));
+    await minimalPage.evaluate(() => window.pause());
+  }
   const walked = trace.filter(line => / hero /.test(line)).length - heroLines;
+  const [walk, minimalRun] = [sum(walkRuns), sum(minimalRuns)];
   await context.close();
-
-  const minimalContext = await browser.newContext({ viewport });
-  const minimalPage = await minimalContext.newPage();
-  await minimalPage.goto(minimal.url);
-  await minimalPage.waitForTimeout(1500);
-  const minimalRun = await cpuOver(cdp, () => sleep(2 * walks * walkMs), () => minimalPage.evaluate(() => window.frames));
+  // What the browser spends on a page that shows nothing new, without and
+  // with a gamepad listener.
+  const still = await cpuOver(cdp, () => sleep(idleSeconds * 1000), minimalFrames);
+  await minimalPage.evaluate(() => window.listenForGamepads());
+  await sleep(1500);
+  const stillListening = await cpuOver(cdp, () => sleep(idleSeconds * 1000), minimalFrames);
   await minimalContext.close();
 
   const kb = n => `${(n / 1024).toFixed(1)} KB`;
@@ -175,11 +244,14 @@ try {
               `(${firstFrames.game.map(t => t.toFixed(0)).join(', ')}) against ${minimalFirst.toFixed(1)} ms ` +
               `(${firstFrames.minimal.map(t => t.toFixed(0)).join(', ')}): ${(gameFirst / minimalFirst).toFixed(2)}x`);
   console.log(`renderer CPU per drawn frame while the hero walks (${walk.seconds.toFixed(1)} s, ${walk.drawn} frames, ` +
-              `${walked} hero lines): ${walk.perFrameMs.toFixed(3)} ms (${percent(walk.share)}) against ` +
-              `${minimalRun.perFrameMs.toFixed(3)} ms (${minimalRun.drawn} frames; ${percent(minimalRun.share)}): ` +
-              `${(walk.perFrameMs / minimalRun.perFrameMs).toFixed(2)}x`);
+              `${walked} hero lines): ${perFrame(walk).toFixed(3)} ms (${walk.cpuMs.toFixed(0)} ms of CPU) against ` +
+              `${perFrame(minimalRun).toFixed(3)} ms (${minimalRun.drawn} frames in ${minimalRun.seconds.toFixed(1)} s, ` +
+              `${minimalRun.cpuMs.toFixed(0)} ms): ${(perFrame(walk) / perFrame(minimalRun)).toFixed(2)}x; ` +
+              `by turn ${walkRuns.map((run, i) => (perFrame(run) / perFrame(minimalRuns[i])).toFixed(2)).join(', ')}`);
   console.log(`waiting in the menu, over ${idleSeconds} s: ${menu.drawn} drawn frames, ${percent(menu.share)}`);
   console.log(`waiting in the menu, the next ${idleSeconds} s: ${menuLater.drawn} drawn frames, ${percent(menuLater.share)}`);
+  console.log(`the minimal page still, over ${idleSeconds} s: ${percent(still.share)}; ` +
+              `with a gamepad listener: ${percent(stillListening.share)}`);
 } finally {
   await browser.close();
   game.server.close();
