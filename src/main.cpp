@@ -63,6 +63,12 @@ void say_error(std::string_view line) {
   put_out(stderr, text);
 }
 
+// A window that cannot be opened (no display aside): status 1.
+[[maybe_unused]] int say_no_window(std::string_view why) {
+  say_error("cannot open a window: " + printable(why));
+  return 1;
+}
+
 // Standard error as a stream, for what reports through one (the settings'
 // warnings): made only where a settings file is read.
 class ErrorBuffer final : public std::streambuf {
@@ -407,8 +413,7 @@ int run_window(Options options, Outputs& outputs, const StagesPlayed& stages) {
     say_error(printable(no_display_message(error.what())));
     return 2;
   } catch (const std::runtime_error& error) {
-    say_error("cannot open a window: " + printable(error.what()));
-    return 1;
+    return say_no_window(error.what());
   }
   GameHost host;
   host.now_playing = [&record](const NowPlaying& now) { record.told(now); };
@@ -458,10 +463,7 @@ int main(int argc, char** argv) {
 #ifdef KELPO_LINKED_WHOLE
     // Linked whole for a quick headless start: a window is its window
     // program's to open, which then does all that follows.
-    if (!options.headless) {
-      say_error("cannot open a window: " + printable(run_window_program(argv)));
-      return 1;
-    }
+    if (!options.headless) return say_no_window(run_window_program(argv));
 #endif
     return run(options);
   } catch (const UsageError& error) {

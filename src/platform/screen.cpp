@@ -190,20 +190,6 @@ template <bool Xor>
   }
 }
 
-// A row of n zero bytes, stored as row_bytes stores a row.
-[[gnu::always_inline]] inline void zero_row(std::uint8_t* dst, std::size_t n) {
-  if (n >= 16) {
-    const Bytes16 zero{};
-    for (std::size_t i = 0; i + 16 < n; i += 16) put_chunk(dst + i, zero);
-    put_chunk(dst + n - 16, zero);
-  } else if (n >= 8) {
-    put_chunk(dst, std::uint64_t{0});
-    put_chunk(dst + n - 8, std::uint64_t{0});
-  } else {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = 0;
-  }
-}
-
 template <bool Xor>
 void rows_of(std::uint8_t* screen, const std::uint8_t* pixels, std::size_t width, int height) {
   for (int j = 0; j < height; ++j) {
@@ -252,7 +238,7 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
     // erased) turns every pixel of it to 0: no need to read them.
     pc.last_copy = {};
     std::uint8_t* row = &pc.framebuffer[static_cast<std::size_t>(y * screen_width + x)];
-    for (int j = 0; j < h; ++j, row += screen_width) zero_row(row, width);
+    for (int j = 0; j < h; ++j, row += screen_width) std::memset(row, 0, width);
     return;
   } else {
     pc.last_copy = {};

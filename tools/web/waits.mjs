@@ -1,19 +1,17 @@
 // The functions that can be on the stack while the page's program rests,
 // for Asyncify's only-list: every other function runs as compiled, smaller
 // and faster. Read from the module's text (wasm-dis of a build with names):
-// the functions that call a resting import (one or more, comma-separated),
-// those that make a virtual call of the same type as the backend's resting
-// method, and all their callers, direct or through the exception wrappers
-// (invoke_*, by table index).
-//   node waits.mjs MODULE.wat OUT.txt REST_IMPORT[,REST_IMPORT...] RESTING_METHOD_PREFIX
+// the functions that call a resting import, those that make a virtual call
+// of the same type as the backend's resting method, and all their callers,
+// direct or through the exception wrappers (invoke_*, by table index).
+//   node waits.mjs MODULE.wat OUT.txt REST_IMPORT RESTING_METHOD_PREFIX
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [watFile, outFile, restImportList, restingMethod] = process.argv.slice(2);
+const [watFile, outFile, restImport, restingMethod] = process.argv.slice(2);
 if (!restingMethod) {
-  console.error('usage: node waits.mjs MODULE.wat OUT.txt REST_IMPORT[,REST_IMPORT...] RESTING_METHOD_PREFIX');
+  console.error('usage: node waits.mjs MODULE.wat OUT.txt REST_IMPORT RESTING_METHOD_PREFIX');
   process.exit(2);
 }
-const restImports = restImportList.split(',');
 const text = readFileSync(watFile, 'utf8');
 // wasm-dis writes names with \XX escapes for ( ) , and spaces.
 const unescape = name => name.replace(/\\([0-9a-f]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
@@ -53,7 +51,7 @@ for (const [name, body] of bodies) {
     if (!callers.has(callee)) callers.set(callee, new Set());
     callers.get(callee).add(name);
   }
-  if (restImports.some(name => callees.has(name)) || body.includes(`(call_indirect (type $${restingType})`)) seeds.add(name);
+  if (callees.has(restImport) || body.includes(`(call_indirect (type $${restingType})`)) seeds.add(name);
 }
 if (seeds.size === 0) throw new Error(`nothing in ${watFile} rests`);
 
