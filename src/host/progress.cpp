@@ -3,6 +3,7 @@
 
 #include "host/atomic_file.h"
 #include "platform/errors.h"
+#include "stage/stage.h"
 
 #include <unistd.h>
 
@@ -19,7 +20,6 @@ namespace kelpo {
 namespace {
 
 constexpr std::string_view furthest_key = "furthest = ";
-constexpr int most_stages = 32767;  // as --stage allows
 
 std::filesystem::path state_home() {
   const char* value = std::getenv("XDG_STATE_HOME");
@@ -97,7 +97,7 @@ int parse_progress(std::string_view text) {
     const std::string_view number = line.substr(furthest_key.size());
     int value = 0;
     const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > most_stages) return 1;
+    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > highest_stage) return 1;
     furthest = value;
   }
   return furthest;

@@ -107,7 +107,7 @@ RecordingOrigin recording_origin(std::string_view script) {
       const std::string_view number = line.substr(first_stage_prefix.size());
       int stage = 0;
       const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), stage);
-      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= 32767) {
+      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= highest_stage) {
         origin.first_stage = stage;
       }
     } else if (line == keys_kept_line) {

@@ -446,7 +446,7 @@ std::int16_t read_integer_field(Platform& pc, int number) {
   scan_until(file, std::array<std::uint8_t, 5>{',', cr, ' ', '\t', lf}, &text);
   take_separator(file);
   const double value = std::nearbyint(basic_val(text));
-  if (value < -32768.0 || value > 32767.0) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
+  if (!fits_16_bits(value)) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
   return static_cast<std::int16_t>(value);
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal.h"
+#include "platform/words.h"
 #include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
@@ -61,9 +63,11 @@ std::string json_text(const std::string& text) {
 
 std::string json_lines(const std::string& text) {
   std::string out = "[";
-  std::istringstream in(text);
   bool first = true;
-  for (std::string line; std::getline(in, line); first = false) out += (first ? "" : ",") + json_text(line);
+  for (const std::string_view line : split_at(text, '\n')) {
+    out += (first ? "" : ",") + json_text(std::string(line));
+    first = false;
+  }
   return out + "]";
 }
 

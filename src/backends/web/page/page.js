@@ -240,7 +240,8 @@
   // it when the hero is lost, the last stage is won or the game ends.
   const fragment = new URLSearchParams(location.hash.slice(1));
   const shared = fragment.get('stages');
-  const firstStage = Math.max(1, Math.min(32767, Number.parseInt(fragment.get('stage') ?? '1', 10) || 1));
+  // The game keeps it within its own stage range.
+  const firstStage = Number.parseInt(fragment.get('stage') ?? '1', 10) || 1;
   const editor = fragment.has('back') && window.parent !== window ? window.parent : null;
   document.getElementById('editor-link')?.toggleAttribute('hidden', editor !== null);
 
