@@ -190,9 +190,10 @@ int play(Backend& backend, const Options& options, Outputs& outputs, std::uint32
   StandardOutputSink stdout_sink;
   std::optional<StreamSink> trace_sink;
   std::optional<StreamSink> record_sink;
+  std::optional<ScriptRecorder> recorder;
   if (outputs.trace_to_stdout) pc->trace_out = &stdout_sink;
   if (outputs.trace) pc->trace_out = &trace_sink.emplace(outputs.trace->stream);
-  if (outputs.record) pc->record_out = &record_sink.emplace(outputs.record->stream);
+  if (outputs.record) pc->record_out = &recorder.emplace(record_sink.emplace(outputs.record->stream));
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);

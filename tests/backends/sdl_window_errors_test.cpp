@@ -18,6 +18,7 @@
 #include "backends/sdl/backend_sdl.h"
 #include "platform/platform.h"
 #include "platform/stream_sink.h"
+#include "script/script.h"
 
 namespace kelpo {
 namespace {
@@ -66,6 +67,7 @@ class WindowErrors : public ::testing::Test {
   std::unique_ptr<Platform> pc;
   std::ostringstream broken;  // a recording that cannot be written
   StreamSink broken_sink{broken};
+  ScriptRecorder broken_recorder{broken_sink};
 };
 
 TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWindowWasDoing) {
@@ -79,7 +81,7 @@ TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWin
       {"the window closed", close},
   };
   for (const auto& c : cases) {
-    pc->record_out = &broken_sink;
+    pc->record_out = &broken_recorder;
     push(c.event);
     try {
       backend->pump(*pc);
