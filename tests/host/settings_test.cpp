@@ -10,6 +10,7 @@
 #include "host/screenshot.h"
 #include "host/settings_file.h"
 #include "platform/pc_fixture.h"
+#include "stage/stage.h"
 
 namespace kelpo {
 namespace {
@@ -214,7 +215,26 @@ TEST(Recording, TheHeaderTellsHowTheRunStartedAndReadsBack) {
   const std::string other = replay_warning(origin, "1.2", "abcd", "beef");
   EXPECT_EQ(other, "kelpo: warning: recorded with another stage file (feed, this one is beef); it may play differently\n")
       << "one line, though the data's digest differs too";
-  EXPECT_EQ(recording_origin("# --stage 0\n# --stage x\n").first_stage, std::nullopt) << "no such stage";
+}
+
+// The header's --stage is taken only as --stage takes it: 1 to the highest stage.
+TEST(Recording, TheHeadersFirstStageIsOneThatAGameCanStartAt) {
+  const struct {
+    std::string given;
+    std::optional<int> taken;
+  } cases[] = {
+      {"1", 1},
+      {std::to_string(highest_stage), highest_stage},
+      {std::to_string(highest_stage + 1), std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"+2", std::nullopt},
+      {" 2", std::nullopt},
+      {"2x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recording_origin("# --stage " + c.given + "\n@1 key enter\n").first_stage, c.taken) << c.given;
+  }
 }
 
 TEST(Recording, TheDigestFollowsTheFilesTheGameReadsOnly) {

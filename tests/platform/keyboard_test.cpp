@@ -272,6 +272,35 @@ TEST(ScriptWriter, KeyLinesAtAReadOrATime) {
   EXPECT_EQ(key_line_at_tick(77.25, Key{'x', 0}, "the menu"), "77.25 key x # the menu\n");
 }
 
+struct PlayOrder {
+  const char* name;
+  const char* script;
+  std::string typed;  // the keys the reads see, in order
+};
+
+void PrintTo(const PlayOrder& c, std::ostream* out) { *out << c.name; }
+
+class ScriptOrder : public ::testing::TestWithParam<PlayOrder> {};
+
+TEST_P(ScriptOrder, TimedLinesPlayInTimeOrderAndReadLinesInReadOrder) {
+  HeadlessPc h(parse_script(std::string_view(GetParam().script), "s"));
+  std::string typed;
+  for (int pass = 0; pass < 40; ++pass) {
+    typed += read_key(h.pc);
+    wait_ticks(h.pc, 1);
+  }
+  EXPECT_EQ(typed, GetParam().typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptOrder,
+    ::testing::Values(PlayOrder{"times_in_order", "10 key a\n20 key b\n", "ab"},
+                      PlayOrder{"times_out_of_order", "20 key b\n10 key a\n5.5 key c\n", "cab"},
+                      PlayOrder{"a_shared_time_in_file_order", "10 key b\n10 key a\n", "ba"},
+                      PlayOrder{"reads_out_of_order", "@9 key b\n@3 key a\n", "ab"},
+                      PlayOrder{"times_and_reads_mixed", "30 key c\n@3 key a\n12 key b\n", "abc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class BadScript : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadScript, IsRefusedWithItsLineNumber) {
