@@ -267,7 +267,7 @@ TEST(SettingsFile, TheUsualFileThatIsNoFileGivesOneLineAndTheDefaultsAndIsLeftAl
   const Outcome run = run_kelpo_raw(
       scratch, {"--data", run_dir().string(), "--fullscreen", "--replay", (scratch.path / "quit.txt").string()}, env);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "' is a directory; playing with the default settings\n");
+  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "': a folder, not a file; playing with the default settings\n");
   EXPECT_TRUE(fs::is_directory(settings));
   EXPECT_TRUE(fs::is_empty(settings)) << "nothing written into it or beside it";
 }
