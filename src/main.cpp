@@ -227,11 +227,7 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
 void check_stages_file(const std::filesystem::path& file) {
   try {
     std::uint64_t size = 0;
-    const Descriptor fd = open_for_reading(file, size);
-    if (size > stage_file_limit.bytes) {
-      throw RefusedError("cannot read the stage file " + in_quotes(file.string()) + ": larger than " +
-                         limit_text(stage_file_limit.bytes) + ", more than " + stage_file_limit.kind + " holds");
-    }
+    (void)open_bounded(file, stage_file_limit, size);
   } catch (const ReadError& error) {
     throw RefusedError("cannot read the stage file " + std::string(error.what()));
   }

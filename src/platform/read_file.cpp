@@ -66,14 +66,24 @@ Descriptor open_for_reading(const std::filesystem::path& path, std::uint64_t& si
   refuse(ReadRefusal::NotAFile, 0, path, kind == "not a regular file" ? kind : kind + ", not a file");
 }
 
+namespace {
+
+[[noreturn]] void refuse_size(const std::filesystem::path& path, const ReadLimit& limit) {
+  refuse(ReadRefusal::TooLarge, 0, path, "larger than " + limit_text(limit.bytes) + ", more than " + limit.kind + " holds");
+}
+
+}  // namespace
+
+Descriptor open_bounded(const std::filesystem::path& path, const ReadLimit& limit, std::uint64_t& size) {
+  Descriptor fd = open_for_reading(path, size);
+  if (size > limit.bytes) refuse_size(path, limit);
+  return fd;
+}
+
 std::string read_file_text(const std::filesystem::path& path, const ReadLimit& limit) {
   std::uint64_t size = 0;
-  const Descriptor fd = open_for_reading(path, size);
-  const auto too_large = [&] {
-    refuse(ReadRefusal::TooLarge, 0, path,
-           "larger than " + limit_text(limit.bytes) + ", more than " + limit.kind + " holds");
-  };
-  if (size > limit.bytes) too_large();
+  const Descriptor fd = open_bounded(path, limit, size);
+  const auto too_large = [&] { refuse_size(path, limit); };
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
   constexpr std::size_t piece = std::size_t{64} << 10;

@@ -50,6 +50,9 @@ Descriptor open_for_reading(const std::filesystem::path& path, std::uint64_t& si
 // the file's type when it is there but not a regular file.
 Descriptor try_open_for_reading(const std::filesystem::path& path, std::uint64_t& size, int& error, unsigned& mode);
 
+// open_for_reading, and a file larger than limit refused as read_file_text refuses it.
+Descriptor open_bounded(const std::filesystem::path& path, const ReadLimit& limit, std::uint64_t& size);
+
 // What a file's type is called in a refusal ("a FIFO"); empty for a regular file.
 std::string not_a_file_kind(unsigned mode);
 

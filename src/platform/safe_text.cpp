@@ -79,8 +79,11 @@ std::string message_line(std::string_view message, const std::vector<std::string
   std::string text(message);
   for (const std::string* name : longest_first) {
     const std::string shown = shortened(*name);
-    for (std::size_t at = 0; (at = text.find(*name, at)) != std::string::npos; at += shown.size()) {
-      text.replace(at, name->size(), shown);
+    // As given, or already escaped on its way into the message.
+    for (const std::string& found : {*name, printable(*name)}) {
+      for (std::size_t at = 0; (at = text.find(found, at)) != std::string::npos; at += shown.size()) {
+        text.replace(at, found.size(), shown);
+      }
     }
   }
   // What was escaped stays as it is: a backslash is printable.

@@ -1,8 +1,7 @@
 #include "palette.h"
 
-#include <sstream>
-
 #include "host/atomic_file.h"
+#include "platform/read_file.h"
 
 #include <cmath>
 #include <fstream>
@@ -24,8 +23,7 @@ std::string trimmed(std::string line) {
 }  // namespace
 
 Palette read_palette(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open palette");
+  std::istringstream in(read_file_text(path, image_limit));
   auto fail = [&](int line, const std::string& what) {
     throw ArtError(path.string() + ": line " + std::to_string(line) + ": " + what);
   };
