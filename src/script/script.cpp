@@ -145,6 +145,20 @@ std::size_t command_lines(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string_view> leading_comments(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] != '#') break;
+    lines.push_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name) {
   std::vector<ScriptEvent> events;
   events.reserve(command_lines(text));

@@ -24,14 +24,21 @@ TEST_P(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
   EXPECT_EQ(lines(run.err), 1U) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-  if (*GetParam() != '\0') {
+  if (std::string(GetParam()) == "DISPLAY=:4711") {
     EXPECT_NE(run.err.find("cannot open the display :4711: no X server answers"), std::string::npos) << run.err;
+  }
+  if (std::string(GetParam()).rfind("WAYLAND_DISPLAY", 0) == 0) {
+    EXPECT_NE(run.err.find("kelpo needs an X server or XWayland; install XWayland"), std::string::npos) << run.err;
   }
   EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values("", "DISPLAY=:4711"),
-                         [](const auto& info) { return info.index == 0 ? "none" : "not_answering"; });
+// No display at all, an X display that does not answer, and a Wayland
+// session (that kelpo's window cannot use) without XWayland.
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values("", "DISPLAY=:4711", "WAYLAND_DISPLAY=/tmp/kelpo-no-such-wayland-socket"),
+                         [](const auto& info) {
+                           return info.index == 0 ? "none" : info.index == 1 ? "not_answering" : "wayland_without_x";
+                         });
 
 TEST(NoDisplay, HeadlessNeedsNone) {
   Scratch scratch;
@@ -197,6 +204,18 @@ TEST(Replay, StartsWhereTheRecordingStartedAndSaysSoWhenTheStageFileDiffers) {
   Outcome in_window;
   in_window.trace = read_text(trace);
   EXPECT_EQ(in_window.events(), played.events()) << "no --stage given: the recording's";
+
+  // Saved again by an editor that starts UTF-8 with a byte-order mark: the same stage.
+  const fs::path marked = scratch.path / "marked.txt";
+  write_text(marked, "\xEF\xBB\xBF" + header);
+  const Outcome shown_marked = run_kelpo_raw(
+      scratch, {"--data", run_dir().string(), "--config", (scratch.path / "kelpo.cfg").string(), "--replay",
+                marked.string(), "--trace", trace.string()},
+      env);
+  ASSERT_EQ(shown_marked.status, 0) << shown_marked.err;
+  EXPECT_EQ(shown_marked.err, "");
+  in_window.trace = read_text(trace);
+  EXPECT_EQ(in_window.events(), played.events()) << "the marked recording starts at its stage 2 too";
 
   const fs::path data = scratch.data_copy();
   write_text(data / "ind" / "kelpo.stg", read_text(data / "ind" / "kelpo.stg") + "\r\n");
