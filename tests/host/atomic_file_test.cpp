@@ -307,6 +307,27 @@ TEST(LineFile, ADeadWritersTemporaryFileIsRemovedByTheNextWrite) {
   EXPECT_EQ(read_all(scratch.path / "game.rec"), "new\n");
 }
 
+// The window's recording: a kill keeps every whole line written so far, in
+// place of the old file, and leaves nothing beside it.
+TEST(LineFile, WhereTheRunMayBeKilledEachWholeLineIsKept) {
+  testing::ScratchDir scratch;
+  scratch.write("game.rec", "old\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LineFile file;
+    file.publish_each_line = true;
+    file.open(scratch.path / "game.rec");
+    std::ostream out(&file);
+    out << "# kelpo recording\n@1 key enter\n" << std::flush << "@2 key" << std::flush;
+    ::_exit(0);  // as a kill
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(read_all(scratch.path / "game.rec"), "# kelpo recording\n@1 key enter\n");
+  EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"game.rec"});
+}
+
 TEST(LineFile, APartLineWaitsForItsEnd) {
   testing::ScratchDir scratch;
   LineFile file;
