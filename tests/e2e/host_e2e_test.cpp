@@ -253,6 +253,25 @@ TEST(KeysWhileMoving, KeptMakesTheKeyTypedDuringAWalkTheNextOne) {
   EXPECT_NE(read_text(recording).find("\n# keys_while_moving = kept\n"), std::string::npos);
 }
 
+// No HOME and a user the user database does not know: nothing is kept,
+// nothing lands in the current folder, and the window says so once.
+TEST(NoHome, SettingsAndProgressAreNotKeptAndItIsSaidOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user with no entry in the user database";
+  Scratch scratch;
+  fs::permissions(scratch.path, fs::perms::all);
+  write_text(scratch.path / "quit.txt", "@1 key enter\n@2 key enter\n@3 quit\n");
+  const std::string env = "cd " + shell_quoted(scratch.path.string()) +
+                          " && env -u HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_PICTURES_DIR "
+                          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy setpriv --reuid=54321 --regid=54321 --clear-groups";
+  const Outcome run =
+      run_kelpo_raw(scratch, {"--data", run_dir().string(), "--replay", (scratch.path / "quit.txt").string()}, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "kelpo: no home folder (HOME is not set and the user database has none): settings and progress not kept\n");
+  EXPECT_FALSE(fs::exists(scratch.path / ".config"));
+  EXPECT_FALSE(fs::exists(scratch.path / ".local"));
+}
+
 TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   Scratch scratch;
   write_text(scratch.path / "quit.txt", "@1 quit\n");
