@@ -41,6 +41,11 @@ inline constexpr std::uint64_t max_script_read = 1'000'000'000'000;
 inline constexpr std::size_t max_script_bytes = 4u << 20;
 inline constexpr std::size_t max_shot_name = 255;        // the longest file name a file system takes
 
+// The comment lines a script starts with, as they are (a recording's header
+// says where it was made), up to its first line that is not a comment; the
+// byte-order mark skipped and each line's CR dropped, as for its commands.
+std::vector<std::string_view> leading_comments(std::string_view text);
+
 // Events in file order. Throws ScriptError naming the line.
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name);
 std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);

@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"missing_stages_file", {"--stages", "/nonexistent/mine.stg"},
                      "kelpo: cannot read the stage file '/nonexistent/mine.stg': No such file or directory"},
         RefusedStart{"stages_file_a_folder", {"--stages", "/tmp"},
-                     "kelpo: cannot read the stage file '/tmp': not a file"}),
+                     "kelpo: cannot read the stage file '/tmp': a folder, not a file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stage 2 of a file of two: its lines 16 (the stage line) to 28 (the last grid line).

@@ -237,6 +237,21 @@ TEST(Recording, TheHeadersFirstStageIsOneThatAGameCanStartAt) {
   }
 }
 
+// An editor that saves UTF-8 may start the file with a byte-order mark, or
+// end its lines with CR LF: the header reads as the script reader reads it.
+TEST(Recording, TheHeaderIsReadAsTheScriptReaderReadsIt) {
+  const std::string header = recording_header("1.2", "00ff", {2, "feed", true});
+  std::string crlf;
+  for (const char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {"\xEF\xBB\xBF" + header, crlf}) {
+    const RecordingOrigin origin = recording_origin(text + "@1 key enter\n");
+    EXPECT_EQ(origin.version, "1.2");
+    EXPECT_EQ(origin.first_stage, 2);
+    EXPECT_EQ(origin.stages_digest, "feed");
+    EXPECT_TRUE(origin.keys_kept);
+  }
+}
+
 TEST(Recording, TheDigestFollowsTheFilesTheGameReadsOnly) {
   testing::ScratchDir scratch;
   const std::vector<std::string> names{"ind\\kelpo.stg", "tiles\\olim.bsv"};

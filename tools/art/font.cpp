@@ -1,4 +1,5 @@
 #include "font.h"
+#include "platform/read_file.h"
 
 #include "platform/decimal.h"
 #include "platform/words.h"
@@ -126,11 +127,7 @@ Font parse_font(const std::string& text, const std::string& name) {
 }
 
 Font read_font(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_font(text.str(), path.string());
+  return parse_font(read_file_text(path, image_limit), path.string());
 }
 
 IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where, int spacing) {

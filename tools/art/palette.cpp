@@ -1,11 +1,9 @@
 #include "palette.h"
 
-#include "platform/decimal.h"
-#include "platform/words.h"
-
-#include <sstream>
-
 #include "host/atomic_file.h"
+#include "platform/decimal.h"
+#include "platform/read_file.h"
+#include "platform/words.h"
 
 #include <cmath>
 #include <fstream>
@@ -27,8 +25,7 @@ std::string trimmed(std::string line) {
 }  // namespace
 
 Palette read_palette(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open palette");
+  std::istringstream in(read_file_text(path, image_limit));
   auto fail = [&](int line, const std::string& what) {
     throw ArtError(path.string() + ": line " + std::to_string(line) + ": " + what);
   };

@@ -1,4 +1,5 @@
 #include "picture.h"
+#include "platform/read_file.h"
 
 #include "platform/decimal.h"
 #include "platform/words.h"
@@ -431,8 +432,7 @@ void draw_rect(IndexedImage& image, const Command& c) {
 }  // namespace
 
 IndexedImage render_picture(const std::filesystem::path& path, const PictureContext& context) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
+  std::istringstream in(read_file_text(path, image_limit));
   IndexedImage image;
   Marks marks;
   bool sized = false;

@@ -1,4 +1,5 @@
 #include "pixel_grid.h"
+#include "platform/read_file.h"
 
 #include "platform/decimal.h"
 #include "platform/words.h"
@@ -23,8 +24,7 @@ bool blank_or_comment(const std::string& line) {
 }
 
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
+  std::istringstream in(read_file_text(path, image_limit));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(without_cr(line));
   return lines;

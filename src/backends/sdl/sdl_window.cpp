@@ -83,6 +83,8 @@ SdlLibrary::SdlLibrary() {
     const char* display = SDL_getenv("DISPLAY");
     if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
       error = "cannot open the display " + std::string(display) + ": no X server answers";
+    } else if (!asked && wayland_available()) {
+      error = wayland_without_x();
     }
     throw NoDisplay(error);
   }
@@ -90,7 +92,7 @@ SdlLibrary::SdlLibrary() {
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "dummy" || driver == "offscreen") && !asked) {
     SDL_Quit();
-    throw NoDisplay("only SDL's invisible " + driver + " driver is available");
+    throw NoDisplay(wayland_available() ? wayland_without_x() : "only SDL's invisible " + driver + " driver is available");
   }
 }
 
