@@ -38,6 +38,7 @@ struct Game {
   std::string current_key;
   int stage_number = 0;       // stage of this game, for the trace; the one being read while it is read
   int first_stage = 1;        // --stage: each game starts here, the stages before it read and skipped
+  bool straight_to_stage = false;  // the page's editor: no intro and no menu before the first game
   std::string last_hero_line;  // the trace's last "hero" line
   std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
   GameHost host;               // the window or the page, told what is shown
@@ -91,6 +92,8 @@ bool move_hero(HeroContext& ctx);
 // host's pause waited out. The files are closed either way.
 int run_game(Game& game, const std::function<void(const std::string&)>& tell_error);
 void start_up(Game& game);
+// In place of start_up when straight_to_stage: the files loaded, then a game.
+void start_straight(Game& game);
 [[noreturn]] void run_menu(Game& game);
 void move_cursor(Game& game, std::int16_t menu_choice);
 void start_game(Game& game);
