@@ -50,7 +50,7 @@ play)
   trap 'rm -rf "$work"' EXIT
   dpkg-deb -x "$deb" "$work/root"
   root=$work/root
-  for file in usr/games/kelpo usr/games/kelpo-stage usr/games/kelpo-img usr/lib/games/kelpo/kelpo-window.so \
+  for file in usr/games/kelpo usr/games/kelpo-windowed usr/games/kelpo-stage usr/games/kelpo-img \
               usr/share/kelpo/ind/kelpo.stg usr/share/kelpo/palettes/kelpo.pal usr/share/kelpo/tiles/olim.bsv \
               usr/share/applications/kelpo.desktop usr/share/metainfo/org.example.kelpo.metainfo.xml \
               usr/share/man/man6/kelpo.6.gz usr/share/man/man6/kelpo-stage.6.gz usr/share/man/man1/kelpo-img.1.gz \
@@ -75,7 +75,7 @@ play)
     fail "the unpacked kelpo-stage: $(cat "$work/check.txt")"
   "$root/usr/games/kelpo-img" to-png "$root/usr/share/kelpo/tiles/olim.bsv" "$work/olim.png" 2>"$work/err.txt" ||
     fail "the unpacked kelpo-img: $(cat "$work/err.txt")"
-  # The unpacked window module loads (SDL's dummy driver) and a replay ends it.
+  # The unpacked kelpo hands the window to its window program (SDL's dummy driver) and a replay ends it.
   printf '@1 quit\n' >"$work/quit.txt"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$root/usr/games/kelpo" --config "$work/kelpo.cfg" \
     --replay "$work/quit.txt" 2>"$work/err.txt" || fail "the unpacked window: $(cat "$work/err.txt")"
