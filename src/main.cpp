@@ -36,7 +36,7 @@
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
-#ifdef KELPO_LINKED_WHOLE
+#ifdef KELPO_HANDS_WINDOWS
 #include "backends/window_program.h"
 #endif
 
@@ -481,8 +481,8 @@ int main(int argc, char** argv) {
       put_out(stdout, "kelpo " + kelpo_version() + '\n');
       return 0;
     }
-#ifdef KELPO_LINKED_WHOLE
-    // Linked whole for a quick headless start: a window is its window
+#ifdef KELPO_HANDS_WINDOWS
+    // No SDL here, for a quick headless start: a window is its window
     // program's to open, which then does all that follows.
     if (!options.headless) return say_no_window(run_window_program(argv));
 #endif
