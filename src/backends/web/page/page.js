@@ -205,7 +205,12 @@
     settled = true;
     requestAnimationFrame(() => setTimeout(showText, 0));
     fit();
-    window.addEventListener('resize', fit);
+    // Whatever changes the room around the canvas (the window, a stage's
+    // name wrapping the bar onto another line, the fonts, the pad) fits it
+    // again; the canvas's own size never changes the room it is given.
+    const room = new ResizeObserver(fit);
+    room.observe(root);
+    room.observe(stage);
     fullscreenButton.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', () => {
       fit();
