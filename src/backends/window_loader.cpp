@@ -284,6 +284,7 @@ ModuleWindow::ModuleWindow(const kelpo_window_module& module, const WindowOption
   asked.width = options.size ? options.size->width : 0;
   asked.height = options.size ? options.size->height : 0;
   asked.scaling = options.scaling == ScalingMode::Smooth ? KELPO_WINDOW_SCALING_SMOOTH : KELPO_WINDOW_SCALING_SHARP;
+  asked.language = options.language == Language::English ? KELPO_WINDOW_LANGUAGE_ENGLISH : KELPO_WINDOW_LANGUAGE_FRENCH;
   asked.keys = keys.data();
   asked.key_count = keys.size();
   asked.pad_buttons = pad_buttons.data();

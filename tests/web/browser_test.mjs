@@ -271,7 +271,7 @@ describe('the page in Chromium', () => {
   });
 
   test('a module slow to come: the page says it is loading until the game is up', async () => {
-    const page = await browser.newPage();
+    const page = await browser.newPage({ locale: 'en-US' });
     await page.route('**/kelpo.wasm', async route => {
       await new Promise(done => setTimeout(done, 1500));
       await route.continue();
@@ -378,7 +378,7 @@ describe('the page in Chromium', () => {
   });
 
   test('the Fullscreen button says what it does', async () => {
-    const page = await browser.newPage();
+    const page = await browser.newPage({ locale: 'en-US' });
     await page.goto(url);
     assert.equal(await page.textContent('#fullscreen'), 'Fullscreen');
     await page.click('#fullscreen');
@@ -428,7 +428,7 @@ describe('the page in Chromium', () => {
     for (const byte of stages) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 1099511628211n);
     const digest = hash.toString(16).padStart(16, '0');
     const names = [...stages.toString('latin1').matchAll(/^\[ STG\s*\d+\]\s*(.*?)\s*$/gm)].map(m => m[1]);
-    const context = await browser.newContext();
+    const context = await browser.newContext({ locale: 'en-US' });
     await context.addInitScript(key => localStorage.setItem(key, '3'), `kelpo-progress-${digest}`);
     const page = await context.newPage();
     const trace = traceOf(page);
@@ -448,6 +448,47 @@ describe('the page in Chromium', () => {
     assert.equal(await page.evaluate(key => localStorage.getItem(key), `kelpo-progress-${digest}`), '3');
     await context.close();
   });
+
+  // The page speaks the browser's language when kelpo speaks it, else
+  // French; the game itself is the same in every one.
+  for (const { locale, lang, fullscreen, keys, enter, playing, title } of [
+    { locale: 'fr-FR', lang: 'fr', fullscreen: 'Plein écran', keys: /^Flèches : marcher/, enter: 'Entrée',
+      playing: name => `Niveau 3 : ${name}`, title: name => `Tromblevix Super kelpo - niveau 3, ${name}` },
+    { locale: 'en-GB', lang: 'en', fullscreen: 'Fullscreen', keys: /^Arrow keys: walk/, enter: 'Enter',
+      playing: name => `Stage 3: ${name}`, title: name => `Tromblevix Super kelpo - stage 3, ${name}` },
+    { locale: 'de-DE', lang: 'fr', fullscreen: 'Plein écran', keys: /^Flèches : marcher/, enter: 'Entrée',
+      playing: name => `Niveau 3 : ${name}`, title: name => `Tromblevix Super kelpo - niveau 3, ${name}` },
+  ]) {
+    test(`a browser in ${locale}: the page's words in ${lang}, the game's own unchanged, the stage's card as it starts`, async () => {
+      const { shots } = native('@1 shot intro.png\n');
+      const context = await browser.newContext({ locale });
+      const page = await context.newPage();
+      await page.goto(url);
+      await showsPicture(page, shots['intro.png'], 'the intro as the native run shows it');
+      await page.waitForSelector('#fullscreen', { state: 'visible' });
+      assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+      assert.equal(await page.textContent('#fullscreen'), fullscreen);
+      assert.match(await page.textContent('#keys'), keys);
+      assert.equal(await page.textContent('#pad [data-key="Enter"]'), enter);
+
+      // A stage starting: its number and name beside the canvas, stressed for two seconds.
+      const stages = shippedStages();
+      const name = stageNames(stages)[2];
+      await page.close();
+      const played = await context.newPage();
+      const trace = traceOf(played);
+      await played.goto(linkTo(stages, 3));
+      await nextLine(trace, 0, /^\d+ stage n=3 /, 'stage 3');
+      await until(async () => (await played.textContent('#playing')) === playing(name), 'the stage beside the canvas');
+      assert.equal(await played.title(), title(name));
+      const started = Date.now();
+      assert.ok(await played.evaluate(() => document.getElementById('playing').classList.contains('card')), 'the card');
+      await played.waitForFunction(() => !document.getElementById('playing').classList.contains('card'), null, { timeout: 5000 });
+      assert.ok(Date.now() - started > 1000, 'the card stays a while');
+      assert.equal(await played.textContent('#playing'), playing(name), 'the stage stays named');
+      await context.close();
+    });
+  }
 
   test('an error shows on the canvas and on the page', async () => {
     // The stage file made all end-of-text marks, in a copy of the data and in the page's package.

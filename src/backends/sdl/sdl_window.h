@@ -31,6 +31,7 @@ struct WindowSetup {
   int scale = 0;  // initial window size as a multiple of 320x240; 0 picks one that fits
   std::optional<WindowSize> size;  // the size to open at, when remembered (scale 0)
   ScalingMode scaling = ScalingMode::Sharp;
+  Language language = Language::French;    // the notes'
   std::map<std::string, Key> keys;         // host key names to PC keys; others type what they show
   std::map<std::string, Key> pad_buttons;  // empty: the d-pad, A/Start, B/Back
   std::vector<ScriptEvent> replay;         // a recording to play instead of the player's keys
@@ -113,6 +114,9 @@ class SdlWindow {
   WindowNote note_;
   WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
   std::string hint_text_;
+  WindowNote card_{WindowNote::Corner::TopCentre};  // the stage's number and name as it starts
+  Scene card_scene_ = Scene::None;  // what the card last followed
+  int card_stage_ = 0;
   std::uint64_t told_ = 0;          // the game's last word seen
   std::int64_t told_at_ns_ = 0;     // and when it was seen
   std::string title_;

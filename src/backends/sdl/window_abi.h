@@ -19,7 +19,7 @@ extern "C" {
 #endif
 
 /* Raised whenever a struct or call below changes its meaning or its layout. */
-#define KELPO_WINDOW_ABI_VERSION 1u
+#define KELPO_WINDOW_ABI_VERSION 2u
 
 /* The module's file, found beside the program or where it is installed, and
  * its one exported symbol. */
@@ -80,6 +80,11 @@ typedef struct kelpo_window_replay_event {
 } kelpo_window_replay_event;
 
 enum {
+  KELPO_WINDOW_LANGUAGE_FRENCH = 0,  /* the window's notes */
+  KELPO_WINDOW_LANGUAGE_ENGLISH = 1
+};
+
+enum {
   KELPO_WINDOW_SCALING_SHARP = 0,  /* whole multiples of 320x240, black borders round them */
   KELPO_WINDOW_SCALING_SMOOTH = 1  /* as large as the window allows */
 };
@@ -99,6 +104,7 @@ typedef struct kelpo_window_options {
   const kelpo_window_replay_event* replay;  /* a recording to play instead of the player's keys */
   size_t replay_count;
   int32_t follows_play;           /* the title, the notes and F2 follow the host's play callback */
+  int32_t language;               /* KELPO_WINDOW_LANGUAGE_* */
 } kelpo_window_options;
 
 /* The emulated screen as the monitor shows it. */

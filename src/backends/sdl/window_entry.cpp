@@ -92,6 +92,11 @@ WindowSetup setup_of(const kelpo_window_options& options) {
     case KELPO_WINDOW_SCALING_SMOOTH: setup.scaling = ScalingMode::Smooth; break;
     default: throw std::runtime_error("unknown scaling " + std::to_string(options.scaling));
   }
+  switch (options.language) {
+    case KELPO_WINDOW_LANGUAGE_FRENCH: setup.language = Language::French; break;
+    case KELPO_WINDOW_LANGUAGE_ENGLISH: setup.language = Language::English; break;
+    default: throw std::runtime_error("unknown language " + std::to_string(options.language));
+  }
   setup.keys = key_map(options.keys, options.key_count);
   setup.pad_buttons = key_map(options.pad_buttons, options.pad_button_count);
   setup.replay.reserve(options.replay_count);

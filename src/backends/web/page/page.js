@@ -4,19 +4,21 @@
 'use strict';
 
 (() => {
+  const words = window.kelpoTexts;
+
   // The module compiles as its bytes come in, from the page's start rather
   // than once the runtime's script has run. A host that does not call it
   // application/wasm gets it compiled once it is all in.
   const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm')).catch(() =>
     fetch('kelpo.wasm').then(response => {
-      if (!response.ok) throw new Error(`The game's module cannot be fetched: ${response.status} ${response.statusText}`);
+      if (!response.ok) throw new Error(`${words.noModule}${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     }).then(bytes => WebAssembly.compile(bytes)));
 
   // The game's files, one pack (see data_pack.h), asked for at once: it comes
   // in while the module compiles.
   const data = fetch('kelpo.data').then(response => {
-    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
+    if (!response.ok) throw new Error(`${words.noData}${response.status} ${response.statusText}`);
     return response.arrayBuffer();
   }).then(buffer => new Uint8Array(buffer));
 
@@ -214,7 +216,7 @@
     fullscreenButton.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', () => {
       fit();
-      fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+      fullscreenButton.textContent = document.fullscreenElement ? words.leaveFullscreen : words.fullscreen;
     });
     document.getElementById('screenshot').addEventListener('click', saveScreenshot);
     listenToKeys();
@@ -318,22 +320,21 @@
     kelpoError: showReport,
     kelpoEnded(status) {
       settle();
-      statusLine.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
-                                            : 'The game has stopped. Reload the page to try again.';
+      statusLine.textContent = status === 0 ? words.ended : words.stopped;
     },
-    onAbort: what => showReport(`The game stopped: ${what}`),
+    onAbort: what => showReport(`${words.stoppedWith}${what}`),
     instantiateWasm(imports, receive) {
       // At once from the compiled module: the module compiles lazily, so
       // there is little to wait for and no task to wait in.
       compiled.then(module => receive(new WebAssembly.Instance(module, imports), module))
-        .catch(error => showReport(`The game could not start: ${error.message}`));
+        .catch(error => showReport(`${words.couldNotStart}${error.message}`));
       return {};
     },
     // The program starts once the data (and a link's stage file) is in.
     preRun: [() => {
       Module.addRunDependency('kelpo-data');
       Promise.all([data, shared === null ? null : inflated(shared).catch(error => {
-        throw new Error(`The link's stage file cannot be read: ${error.message}`);
+        throw new Error(`${words.badLink}${error.message}`);
       })]).then(([pack, stages]) => {
         Module.kelpoData = pack;
         if (stages) Module.kelpoStageFile = { bytes: stages, stage: firstStage };
@@ -342,6 +343,6 @@
     }],
   };
   window.addEventListener('error', event => {
-    if (firstFrame === null) showReport(`The game could not start: ${event.message}`);
+    if (firstFrame === null) showReport(`${words.couldNotStart}${event.message}`);
   });
 })();
