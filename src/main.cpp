@@ -389,6 +389,7 @@ WindowOptions window_options(const Options& options, const Settings& settings, S
   window.scale = options.scale != 0 ? options.scale : settings.scale;
   if (options.scale == 0) window.size = settings.window_size;
   window.scaling = settings.scaling;
+  window.language = settings.language;
   window.keys = settings.keys;
   window.pad_buttons = settings.pad_buttons;
   window.screenshot_dir =

@@ -178,10 +178,4 @@ int next_start_stage(int current, int furthest) {
   return current - 1;
 }
 
-std::string start_note(int stage, std::string_view name) {
-  std::string text = "F2: start at stage " + std::to_string(stage);
-  if (!name.empty()) text += ", " + std::string(name);
-  return text;
-}
-
 }  // namespace kelpo

@@ -152,6 +152,13 @@ std::string apply(Settings& settings, const Line& line) {
     settings.keys_kept = *kept;
     return {};
   }
+  if (name == "language") {
+    if (value == "fr" || value == "en") {
+      settings.language = value == "fr" ? Language::French : Language::English;
+      return {};
+    }
+    return "language is fr or en, not '" + value + "'";
+  }
   if (name == "screenshots") {
     settings.screenshots = value;
     return {};
@@ -243,6 +250,9 @@ std::string default_settings_text() {
       "# Keys pressed while the hero is still moving: dropped, as on the PC (press the next key\n"
       "# when he has arrived), or kept: the last one is kept and read when he has arrived.\n"
       "keys_while_moving = dropped\n"
+      "\n"
+      "# The language of the window's notes: fr or en. The game itself speaks French.\n"
+      "language = fr\n"
       "\n"
       "# Where F12 puts screenshots; empty for the pictures folder's kelpo/ (~ is your home).\n"
       "screenshots =\n";

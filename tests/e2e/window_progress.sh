@@ -70,7 +70,7 @@ wait_event "screen mode=text"
 xdotool key --window "$wid" Return
 wait_event "menu"
 xdotool key --window "$wid" Return
-wait_title '^kelpo - stage 2, .+'
+wait_title '^kelpo - niveau 2, .+'
 stop
 ls "$work/state/kelpo"/progress-*.txt >/dev/null 2>&1 || fail "no progress file in $work/state/kelpo"
 grep -q '^furthest = 2$' "$work/state/kelpo"/progress-*.txt || fail "progress: $(cat "$work/state/kelpo"/progress-*.txt)"
@@ -83,7 +83,7 @@ wait_event "menu"
 xdotool key --window "$wid" F2
 sleep 0.3
 xdotool key --window "$wid" Return
-wait_title '^kelpo - stage 2, .+'
+wait_title '^kelpo - niveau 2, .+'
 stop
 
 # Two windows of one player: this one starts (stage 2 reached so far); the

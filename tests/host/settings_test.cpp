@@ -44,7 +44,7 @@ bool unchanged(const Settings& s) {
   return s.fullscreen == defaults.fullscreen && s.scale == defaults.scale && s.window_size == defaults.window_size &&
          s.scaling == defaults.scaling && s.keys == defaults.keys && s.pad_buttons == defaults.pad_buttons &&
          s.repeat_delay_ms == defaults.repeat_delay_ms && s.repeat_rate == defaults.repeat_rate &&
-         s.screenshots == defaults.screenshots;
+         s.screenshots == defaults.screenshots && s.language == defaults.language;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"keys_kept", "keys_while_moving = kept", true, [](const Settings& s) { return s.keys_kept; }},
         LineCase{"keys_dropped", "keys_while_moving = dropped", true, [](const Settings& s) { return !s.keys_kept; }},
         LineCase{"keys_bad", "keys_while_moving = sometimes", false, unchanged},
+        LineCase{"language_en", "language = en", true, [](const Settings& s) { return s.language == Language::English; }},
+        LineCase{"language_fr", "language = fr", true, [](const Settings& s) { return s.language == Language::French; }},
+        LineCase{"language_other", "language = de", false, unchanged},
         LineCase{"unknown_setting", "volume = 11", false, unchanged},
         LineCase{"no_equals", "fullscreen", false, unchanged},
         LineCase{"no_name", "= yes", false, unchanged}),
@@ -106,6 +109,7 @@ TEST(Settings, TheDefaultsLeaveTheGameAsItIs) {
   }
   EXPECT_EQ(mapped_key(s.keys, "q", Key{'q', 0}), (Key{'q', 0})) << "other keys type what they show";
   EXPECT_FALSE(s.keys_kept) << "keys typed during a move are dropped, as on the PC";
+  EXPECT_EQ(s.language, Language::French) << "the notes speak the game's language";
 }
 
 TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) {
@@ -114,7 +118,7 @@ TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) 
   EXPECT_TRUE(read.problems.empty());
   EXPECT_EQ(read.settings.keys, default_settings().keys);
   for (const char* name : {"fullscreen", "scale", "window_size", "scaling", "key up", "pad dpup", "repeat_delay",
-                           "repeat_rate", "keys_while_moving", "screenshots"}) {
+                           "repeat_rate", "keys_while_moving", "language", "screenshots"}) {
     const auto at = text.find("\n" + std::string(name) + " =");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_EQ(text[text.rfind('\n', at - 1) + 1], '#') << name << " has no comment above it";

@@ -234,14 +234,15 @@ void SdlWindow::keyboard_read(Platform& pc, std::uint64_t n) {
 
 void SdlWindow::show_title() {
   const WindowPlay* play = host_.play();
-  const std::string title = window_title(replay_.playing(), play != nullptr ? play->now : NowPlaying{});
+  const std::string title = window_title(replay_.playing(), play != nullptr ? play->now : NowPlaying{}, setup_.language);
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 // The notes that say what the game waits for: F2's pick in the menu, and
-// Enter on a screen that has waited for it a while.
+// Enter on a screen that has waited for it a while; and the stage's card
+// as a stage starts (again after a defeat).
 void SdlWindow::follow_play() {
   if (host_.play() == nullptr) return;
   const WindowPlay& play = *host_.play();
@@ -250,12 +251,22 @@ void SdlWindow::follow_play() {
     told_ = play.told;
     told_at_ns_ = now;
   }
+  if (play.now.scene != card_scene_ || play.now.stage != card_stage_) {
+    card_scene_ = play.now.scene;
+    card_stage_ = play.now.stage;
+    if (play.now.scene == Scene::Stage && play.now.stage > 0) {
+      card_.show(stage_card(setup_.language, play.now.stage, play.now.name), now);
+    } else {
+      card_.hide();
+    }
+    must_present_ = true;
+  }
   std::string hint;
   if (play.now.scene == Scene::Menu) {
-    hint = start_pick_note(play);
+    hint = start_pick_note(play, setup_.language);
   } else if ((play.now.scene == Scene::Intro || play.now.scene == Scene::Defeat) && !replay_.playing() &&
              now - told_at_ns_ >= enter_note_after_ns) {
-    hint = "Enter";
+    hint = std::string(note_texts(setup_.language).enter);
   }
   if (hint == hint_text_) return;
   hint_text_ = hint;
@@ -271,7 +282,7 @@ void SdlWindow::follow_play() {
 bool SdlWindow::pick_start() {
   if (host_.play() == nullptr) return false;
   const WindowPlay& play = *host_.play();
-  if (play.now.scene != Scene::Menu || start_pick_note(play).empty()) return false;
+  if (play.now.scene != Scene::Menu || start_pick_note(play, setup_.language).empty()) return false;
   host_.pick(next_start_stage(play.picked != 0 ? play.picked : play.first_stage, pickable_furthest(play)));
   follow_play();
   return true;
@@ -297,6 +308,7 @@ void SdlWindow::pump() {
   follow_play();
   if (replay_.playing()) replay_.due(host_, now);
   if (note_.ran_out(now)) must_present_ = true;
+  if (card_.ran_out(now)) must_present_ = true;
   present_if_due();
 }
 
@@ -475,7 +487,8 @@ void SdlWindow::present_if_due() {
   // At most one present per host frame.
   next_present_ns_ = now + present_period_ns_;
   take_screen();
-  picture_.present(window_.get(), screen_, colours_, setup_.scaling, note_, hint_, now, must_present_);
+  picture_.present(window_.get(), screen_, colours_, setup_.scaling, note_, hint_, card_, now,
+                   must_present_);
   must_present_ = false;
   if (!gamepads_started_) {
     // Pads already plugged in arrive as device-added events.
@@ -504,26 +517,27 @@ void SdlWindow::save_screenshot() {
   try {
     const std::filesystem::path path = host_.save_screenshot();
     std::cerr << "kelpo: screenshot " << printable(path.string()) << '\n';
-    note_.show("Screenshot " + path.filename().string(), now_ns());
+    note_.show(std::string(note_texts(setup_.language).screenshot) + path.filename().string(), now_ns());
   } catch (const std::exception& failure) {
     std::cerr << "kelpo: no screenshot: " << printable(failure.what()) << '\n';
-    note_.show("No screenshot (see the terminal)", now_ns());
+    note_.show(std::string(note_texts(setup_.language).no_screenshot), now_ns());
   }
   must_present_ = true;
 }
 
-std::string window_title(bool replaying, const NowPlaying& now) {
+std::string window_title(bool replaying, const NowPlaying& now, Language language) {
+  const NoteTexts& texts = note_texts(language);
   std::string title = "kelpo";
-  if (replaying) title += " - replay";
+  if (replaying) title += " - " + std::string(texts.title_replay);
   if ((now.scene == Scene::Stage || now.scene == Scene::Defeat) && now.stage > 0) {
-    title += (replaying ? ", stage " : " - stage ") + std::to_string(now.stage);
+    title += (replaying ? ", " : " - ") + std::string(texts.title_stage) + std::to_string(now.stage);
     // Plain ASCII: X11 keeps a title in the locale's character set, which kelpo leaves at "C".
     if (!now.name.empty()) title += ", " + ascii_text(now.name);
   }
   return title;
 }
 
-std::string start_pick_note(const WindowPlay& play) {
+std::string start_pick_note(const WindowPlay& play, Language language) {
   if (!play.can_pick) return {};
   if (pickable_furthest(play) <= 1) return {};
   const int stage = play.picked != 0 ? play.picked : play.first_stage;
@@ -532,7 +546,9 @@ std::string start_pick_note(const WindowPlay& play) {
   // The note keeps a long text's end; here the start says what F2 does.
   constexpr std::size_t longest_name = 48;
   if (name.size() > longest_name) name = name.substr(0, longest_name - 3) + "...";
-  return start_note(stage, name);
+  std::string text = std::string(note_texts(language).start_at) + std::to_string(stage);
+  if (!name.empty()) text += ", " + name;
+  return text;
 }
 
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options) {

@@ -96,6 +96,9 @@ class SdlWindow final : public Backend {
   WindowNote note_;
   WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
   std::string hint_text_;
+  WindowNote card_{WindowNote::Corner::TopCentre};  // the stage's number and name as it starts
+  Scene card_scene_ = Scene::None;  // what the card last followed
+  int card_stage_ = 0;
   std::uint64_t told_ = 0;          // the game's last word seen
   std::int64_t told_at_ns_ = 0;     // and when it was seen
   std::string title_;
