@@ -101,7 +101,8 @@ TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWin
 TEST_F(WindowErrors, ClosingTheWindowEndsTheRunOnceItsQuitIsRecorded) {
   std::ostringstream recording;
   StreamSink sink{recording};
-  pc->record_out = &sink;
+  ScriptRecorder recorder{sink};
+  pc->record_out = &recorder;
   SDL_Event close{};
   close.type = SDL_QUIT;
   push(close);

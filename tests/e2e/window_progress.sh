@@ -99,7 +99,7 @@ sed -i 's/^fullscreen = no$/fullscreen = yes/' "$config"
 xdotool key --window "$wid" Return
 wait_event "menu"
 xdotool key --window "$wid" Return
-wait_title '^kelpo - stage 3, .+'
+wait_title '^kelpo - niveau 3, .+'
 stop
 grep -q '^furthest = 5$' "$progress" || fail "the other window's stage 5 is lost: $(cat "$progress")"
 grep -q '^fullscreen = yes$' "$config" || fail "the other window's fullscreen is lost: $(cat "$config")"
