@@ -1,16 +1,15 @@
 // The headless script reader on any bytes; a script it takes then drives a
 // little program of keyboard reads and waits on the virtual clock.
-#include <sstream>
+#include <string_view>
 
 #include "fuzz_pc.h"
 
 using namespace kelpo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<ScriptEvent> script;
   try {
-    script = parse_script(in, "fuzz");
+    script = parse_script(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
   } catch (const ScriptError&) {
     return 0;
   }
