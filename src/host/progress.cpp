@@ -2,6 +2,7 @@
 #include "host/progress.h"
 
 #include "host/atomic_file.h"
+#include "platform/decimal.h"
 #include "platform/errors.h"
 #include "stage/stage.h"
 
@@ -95,10 +96,9 @@ int parse_progress(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.rfind(furthest_key, 0) != 0) continue;
     const std::string_view number = line.substr(furthest_key.size());
-    int value = 0;
-    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > highest_stage) return 1;
-    furthest = value;
+    const auto value = parse_whole<int>(number);
+    if (!value || *value < 1 || *value > highest_stage) return 1;
+    furthest = *value;
   }
   return furthest;
 }
