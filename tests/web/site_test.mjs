@@ -3,7 +3,7 @@
 // every file the folder holds, the port asked for or none.
 //   KELPO_SITE_DIR (build-web/site)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -84,6 +84,47 @@ describe('the site', () => {
     const { server: other, url: elsewhere } = await serve(siteDir, port);
     assert.notEqual(elsewhere, url);
     other.close();
+  });
+
+  // The serve script, once it has said its first line or ended; said()
+  // is all it has printed so far.
+  async function startServing(...args) {
+    const child = spawn(process.execPath, [join(root, 'tools/web/serve.mjs'), siteDir, ...args]);
+    const chunks = [];
+    const ended = new Promise(done => child.on('exit', status => done(status)));
+    await new Promise(done => {
+      child.stdout.on('data', chunk => { chunks.push(chunk); if (chunk.includes(10)) done(); });
+      child.stderr.on('data', chunk => chunks.push(chunk));
+      ended.then(done);
+    });
+    return { child, ended, said: () => Buffer.concat(chunks).toString() };
+  }
+
+  for (const { host, reach, says, warns } of [
+    { host: undefined, reach: '127.0.0.1', says: /^kelpo: serving .* on 127\.0\.0\.1 port (\d+): http:\/\/127\.0\.0\.1:\1\/ /, warns: false },
+    { host: '0.0.0.0', reach: '127.0.0.1', says: /^kelpo: serving .* on 0\.0\.0\.0 port (\d+): http:\/\/\S+:\1\/ /, warns: true },
+    { host: '::1', reach: '[::1]', says: /^kelpo: serving .* on ::1 port (\d+): http:\/\/\[::1\]:\1\/ /, warns: false },
+  ]) {
+    test(`served on ${host ?? 'the default address'}: it says where${warns ? ', and that offline play and install need HTTPS' : ''}`, async () => {
+      const { child, said } = await startServing('0', ...(host ? ['--host', host] : []));
+      try {
+        const port = says.exec(said())?.[1];
+        assert.ok(port, said());
+        assert.equal((await get(`http://${reach}:${port}/kelpo.webmanifest`)).status, 200);
+        await new Promise(done => setTimeout(done, 200));  // the next line, if any
+        assert.equal(/only over HTTPS or from localhost/.test(said()), warns, said());
+      } finally {
+        child.kill();
+      }
+    });
+  }
+
+  test('an address the machine does not have: one line and status 1; a bad one: status 2', async () => {
+    const missing = await startServing('0', '--host', '203.0.113.77');
+    assert.equal(await missing.ended, 1);
+    assert.match(missing.said(), /^kelpo: cannot serve on 203\.0\.113\.77 port 0: no such address here\n$/);
+    const bad = await startServing('0', '--host', 'a b');
+    assert.equal(await bad.ended, 2);
   });
 
   test('the service worker keeps every file of the site, and each is compressed beside it', () => {
