@@ -27,8 +27,12 @@ function get(url, headers = {}) {
   });
 }
 
-// The files the service worker keeps, as the build wrote them into it.
-const keptBy = worker => JSON.parse(/\["\.\/"(?:,"[^"]*")*\]/.exec(readFileSync(worker, 'utf8'))[0]);
+// The files the service worker keeps, as the build wrote them into it: the
+// game's (the list with the site's root), then the editor's.
+const listsIn = worker => [...readFileSync(worker, 'utf8').matchAll(/\[(?:"[^"]*"(?:,"[^"]*")*)?\]/g)].map(m => JSON.parse(m[0]));
+const gameKeptBy = worker => listsIn(worker).find(list => list[0] === './');
+const editorKeptBy = worker => listsIn(worker).find(list => list.includes('editor.html')) ?? [];
+const keptBy = worker => [...gameKeptBy(worker), ...editorKeptBy(worker)];
 
 function filesUnder(dir, prefix = '') {
   return readdirSync(dir, { withFileTypes: true }).flatMap(entry =>
@@ -69,13 +73,35 @@ describe('the site', () => {
     assert.equal(gzip.status, 200);
   });
 
-  test('the manifest names the game and its icons, which are there', async () => {
+  // A PNG's width, height and colour type, from its header.
+  const pngHeader = body => ({ png: body.subarray(1, 4).toString() === 'PNG', width: body.readUInt32BE(16),
+                               height: body.readUInt32BE(20) });
+
+  test('the manifest names the game and its icons, which are there at their sizes: 192 and 512 px, maskable too', async () => {
     const response = await get(`${url}kelpo.webmanifest`);
     assert.equal(response.headers['content-type'], 'application/manifest+json');
     const manifest = JSON.parse(response.body);
     assert.equal(manifest.name, 'Tromblevix Super kelpo');
-    assert.ok(manifest.icons.some(icon => Number(icon.sizes.split('x')[0]) >= 144), 'an icon large enough to install');
-    for (const icon of manifest.icons) assert.equal((await get(`${url}${icon.src}`)).status, 200, icon.src);
+    for (const icon of manifest.icons) {
+      const fetched = await get(`${url}${icon.src}`);
+      assert.equal(fetched.status, 200, icon.src);
+      const [width, height] = icon.sizes.split('x').map(Number);
+      assert.deepEqual(pngHeader(fetched.body), { png: true, width, height }, icon.src);
+    }
+    for (const purpose of ['any', 'maskable']) {
+      for (const size of ['192x192', '512x512']) {
+        assert.ok(manifest.icons.some(icon => icon.purpose === purpose && icon.sizes === size), `${purpose} ${size}`);
+      }
+    }
+  });
+
+  test("the page's favicon is the game's icon", async () => {
+    const page = (await get(url)).body.toString();
+    const href = /<link rel="icon" href="([^"]+)" sizes="(\d+)x\2"/.exec(page);
+    assert.ok(href, 'a favicon');
+    const icon = await get(`${url}${href[1]}`);
+    assert.equal(icon.status, 200);
+    assert.deepEqual(pngHeader(icon.body), { png: true, width: Number(href[2]), height: Number(href[2]) });
   });
 
   test('the port asked for is taken: no other one', async () => {
@@ -127,9 +153,12 @@ describe('the site', () => {
     assert.equal(await bad.ended, 2);
   });
 
-  test('the service worker keeps every file of the site, and each is compressed beside it', () => {
+  test("the service worker keeps every file of the site, the editor's apart, and each is compressed beside it", () => {
     const files = filesUnder(siteDir).filter(name => !/\.(gz|br)$/.test(name)).sort();
-    assert.deepEqual(keptBy(join(siteDir, 'sw.js')).sort(), ['./', ...files.filter(name => name !== 'sw.js')].sort());
+    const worker = join(siteDir, 'sw.js');
+    assert.deepEqual(keptBy(worker).sort(), ['./', ...files.filter(name => name !== 'sw.js')].sort());
+    assert.deepEqual(editorKeptBy(worker).sort(), files.filter(name => /^(kelpo-)?editor[-.]/.test(name)).sort());
+    assert.ok(['index.html', 'kelpo.wasm', 'kelpo.data', 'kelpo.js'].every(name => gameKeptBy(worker).includes(name)));
     for (const name of files.filter(name => !name.endsWith('.png'))) {
       assert.ok(existsSync(join(siteDir, `${name}.br`)) && existsSync(join(siteDir, `${name}.gz`)), name);
     }
