@@ -48,6 +48,10 @@ struct Settings {
   Language language = Language::French;
 };
 
+// The limits of the settings, which their messages and comments give.
+inline constexpr int max_scale = 16;  // --scale and scale: 1 to this
+inline constexpr WindowSize min_window_size{320, 240};
+inline constexpr int max_window_side = 16384;
 inline constexpr int min_repeat_delay_ms = 250;
 inline constexpr int max_repeat_delay_ms = 1000;
 inline constexpr double min_repeat_rate = 2.0;

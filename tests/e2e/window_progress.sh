@@ -85,4 +85,22 @@ sleep 0.3
 xdotool key --window "$wid" Return
 wait_title '^kelpo - niveau 2, .+'
 stop
-echo "ok: stage 2 kept, picked with F2 and played"
+
+# Two windows of one player: this one starts (stage 2 reached so far); the
+# other meanwhile reaches stage 5 and turns fullscreen on. This one then
+# reaches stage 3 and quits: the file keeps 5, and fullscreen stays on.
+progress=$(ls "$work/state/kelpo"/progress-*.txt)
+config="$work/config/kelpo/kelpo.cfg"
+grep -q '^fullscreen = no$' "$config" || fail "settings: $(cat "$config")"
+start --stage 3
+wait_event "screen mode=text"
+sed -i 's/^furthest = .*/furthest = 5/' "$progress"
+sed -i 's/^fullscreen = no$/fullscreen = yes/' "$config"
+xdotool key --window "$wid" Return
+wait_event "menu"
+xdotool key --window "$wid" Return
+wait_title '^kelpo - niveau 3, .+'
+stop
+grep -q '^furthest = 5$' "$progress" || fail "the other window's stage 5 is lost: $(cat "$progress")"
+grep -q '^fullscreen = yes$' "$config" || fail "the other window's fullscreen is lost: $(cat "$config")"
+echo "ok: stage 2 kept, picked with F2 and played; two windows merged"
