@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "stage/play.h"
+#include "stage/rate.h"
 #include "stage/solver.h"
 #include "stage/timing.h"
 
@@ -54,6 +55,21 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
   state.counters["stages"] = stages;
 }
 BENCHMARK(BM_SolveShippedStagesByHand)->Unit(benchmark::kMillisecond);
+
+// kelpo-stage rate on the shipped stages: 200 tries a stage and the
+// mashing patterns (goal: 10 s on one core).
+void BM_RateShippedStages(benchmark::State& state) {
+  std::size_t stages = 0;
+  for (auto _ : state) {
+    RateOptions options;
+    options.tries = 200;
+    const auto ratings = rate_stage_file(KELPO_SHIPPED_STAGES, options);
+    stages = ratings.size();
+    benchmark::DoNotOptimize(ratings.data());
+  }
+  state.counters["stages"] = static_cast<double>(stages);
+}
+BENCHMARK(BM_RateShippedStages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

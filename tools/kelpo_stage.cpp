@@ -1,6 +1,10 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -15,9 +19,11 @@
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
+#include "platform/decimal.h"
 #include "platform/png.h"
 #include "platform/safe_text.h"
 #include "stage/play.h"
+#include "stage/rate.h"
 #include "stage/render.h"
 #include "stage/report.h"
 #include "stage/script.h"
@@ -35,6 +41,7 @@ const char* const usage =
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
+    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS]\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -80,6 +87,19 @@ const char* const help =
     "       steering keys, straddle), what its most forgiving way uses, its\n"
     "       keys and narrowest window, and the places from which a fall ends\n"
     "       in a pit.\n"
+    "rate   plays each stage --tries N times (default 200) as a person: the\n"
+    "       way of solve, each key at rest pressed once the hero stands still\n"
+    "       after a reaction of 150 to 350 ms, each key in motion at its moment\n"
+    "       from the run's first key with a normal error of --sigma MS (default\n"
+    "       40; --rhythm: each timed from the key before, the errors adding up),\n"
+    "       never two keys within --gap MS. A try after a death is a retry, in\n"
+    "       the state the death left. Prints the % of tries won and lost in a\n"
+    "       pit, the median time to finish, and the button-mashing patterns\n"
+    "       that win the stage, of 20 starts each: holding Right, Up and Right\n"
+    "       in turn every 150 and every 300 ms, Up or Right at random 100 to 250\n"
+    "       ms apart, Up and Right together every 300 ms. --seed S (default 1):\n"
+    "       the same seed, the same figures. With --stage N only stage N, entered\n"
+    "       as a game from stage 1 reaches it.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -120,16 +140,28 @@ fs::path render_data(const std::string& file) {
   throw std::runtime_error(data_not_found_message(folders));
 }
 
-int parse_stage_number(const std::string& text) {
-  std::size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
+// Numbers as kelpo reads its own: the whole text, digits with no blank
+// and no sign before them.
+template <typename Whole>
+Whole parse_whole(const std::string& text, const std::string& option, Whole least, Whole most) {
+  Whole n{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, n);
+  if (text.empty() || error != std::errc{} || stop != end || n < least || n > most) {
+    throw Usage{option + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most)};
   }
-  if (used != text.size() || n < 1 || n > 9999) throw Usage{"--stage needs a stage number from 1"};
   return n;
+}
+
+// The highest stage kelpo --stage takes.
+constexpr int last_stage_number = 32767;
+
+int parse_stage_number(const std::string& text) {
+  try {
+    return parse_whole<int>(text, "--stage", 1, last_stage_number);
+  } catch (const Usage&) {
+    throw Usage{"--stage needs a stage number from 1 to " + std::to_string(last_stage_number)};
+  }
 }
 
 void print_way(int number, const Way& way) {
@@ -142,16 +174,10 @@ void print_way(int number, const Way& way) {
   std::cout << '\n';
 }
 
-double parse_gap(const std::string& text) {
-  std::size_t used = 0;
-  double ms = -1.0;
-  try {
-    ms = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
-  return ms;
+double parse_ms(const std::string& text, const std::string& option) {
+  const auto ms = kelpo::parse_decimal(text);
+  if (!ms || !(*ms >= 0.0 && *ms <= 1000.0)) throw Usage{option + " needs milliseconds from 0 to 1000"};
+  return *ms;
 }
 
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
@@ -300,6 +326,97 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
   return 0;
 }
 
+// Everything a command line gives, before any command looks at it.
+struct Arguments {
+  std::string command;
+  std::vector<std::string> files;
+  std::optional<int> stage;
+  std::optional<std::string> script;
+  std::optional<double> gap;
+  std::optional<std::string> timing;
+  std::optional<double> sigma;
+  std::optional<int> tries;
+  std::optional<std::uint64_t> seed;
+  bool rhythm = false;
+  bool strict = false;
+  bool path = false;
+  std::optional<fs::path> data;
+};
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+  Arguments a;
+  a.command = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto value = [&]() -> std::string {
+      if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
+      return args[++i];
+    };
+    const std::string& option = args[i];
+    if (option == "--stage") {
+      a.stage = parse_stage_number(value());
+    } else if (option == "--script") {
+      a.script = value();
+    } else if (option == "--gap") {
+      a.gap = parse_ms(value(), "--gap");
+    } else if (option == "--sigma") {
+      a.sigma = parse_ms(value(), "--sigma");
+    } else if (option == "--tries") {
+      a.tries = parse_whole<int>(value(), "--tries", 1, 1000000);
+    } else if (option == "--seed") {
+      a.seed = parse_whole<std::uint64_t>(value(), "--seed", 0, std::numeric_limits<std::uint64_t>::max());
+    } else if (option == "--timing") {
+      a.timing = value();
+      if (*a.timing != "human" && *a.timing != "reads") throw Usage{"--timing is human or reads"};
+    } else if (option == "--rhythm") {
+      a.rhythm = true;
+    } else if (option == "--path") {
+      a.path = true;
+    } else if (option == "--data") {
+      a.data = value();
+    } else if (option == "--strict") {
+      a.strict = true;
+    } else if (option.rfind("--", 0) == 0) {
+      throw Usage{"unknown option " + option};
+    } else {
+      a.files.push_back(option);
+    }
+  }
+  return a;
+}
+
+// The options only some commands take, refused by the others.
+void refuse_others(const Arguments& a) {
+  const bool rate_options = a.sigma || a.tries || a.seed || a.rhythm;
+  if (a.command != "render" && (a.path || a.data)) throw Usage{"--path and --data are for render"};
+  if (a.command != "check" && a.strict) throw Usage{"--strict is for check"};
+  if (a.command != "rate" && rate_options) throw Usage{"--sigma, --tries, --seed and --rhythm are for rate"};
+  if (a.command == "render") {
+    if (a.files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
+    if (!a.stage) throw Usage{"render needs --stage N"};
+    if (a.script || a.gap || a.timing) throw Usage{"render takes --stage, --data and --path"};
+    return;
+  }
+  if (a.files.size() != 1) throw Usage{a.command + " takes one stage file"};
+  if (a.command == "check" && (a.stage || a.script || a.timing)) throw Usage{"check takes only --strict and --gap"};
+  if (a.command == "curve" && (a.stage || a.script || a.timing)) throw Usage{"curve takes only --gap"};
+  if (a.command == "rate" && (a.script || a.timing)) throw Usage{"rate takes no --script nor --timing"};
+  if (a.command == "solve" && a.timing == "reads" && a.gap) throw Usage{"--gap is for human timing"};
+}
+
+int rate(const Arguments& a) {
+  RateOptions options;
+  options.hand.gap_ms = a.gap.value_or(default_gap_ms);
+  options.sigma_ms = a.sigma.value_or(options.sigma_ms);
+  options.tries = a.tries.value_or(options.tries);
+  options.seed = a.seed.value_or(options.seed);
+  options.rhythm = a.rhythm;
+  std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, keys in motion "
+            << (options.rhythm ? "from the key before" : "from the run's first key") << " within sigma "
+            << ms_text(options.sigma_ms) << " ms, seed " << options.seed << '\n';
+  for (const StageRating& rating : rate_stage_file(a.files[0], options, a.stage)) std::cout << rating_text(rating);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
@@ -311,66 +428,23 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
   }
-  std::vector<std::string> files;
-  std::optional<int> stage;
-  std::optional<std::string> script;
-  std::optional<double> gap;
-  std::optional<std::string> timing;
-  bool strict = false;
-  bool path = false;
-  std::optional<fs::path> data;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const auto value = [&]() -> std::string {
-      if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
-      return args[++i];
-    };
-    if (args[i] == "--stage") {
-      stage = parse_stage_number(value());
-    } else if (args[i] == "--script") {
-      script = value();
-    } else if (args[i] == "--gap") {
-      gap = parse_gap(value());
-    } else if (args[i] == "--timing") {
-      timing = value();
-      if (*timing != "human" && *timing != "reads") throw Usage{"--timing is human or reads"};
-    } else if (args[i] == "--path") {
-      path = true;
-    } else if (args[i] == "--data") {
-      data = value();
-    } else if (args[i] == "--strict") {
-      strict = true;
-    } else if (args[i].rfind("--", 0) == 0) {
-      throw Usage{"unknown option " + args[i]};
-    } else {
-      files.push_back(args[i]);
-    }
+  const Arguments a = parse_arguments(args);
+  if (command != "render" && command != "check" && command != "solve" && command != "curve" && command != "rate") {
+    throw Usage{"unknown command " + command};
   }
-  if (command == "render") {
-    if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
-    if (!stage) throw Usage{"render needs --stage N"};
-    if (script || strict || gap || timing) throw Usage{"render takes --stage, --data and --path"};
-    return render(files[0], *stage, data, path, files[1]);
-  }
-  if (path || data) throw Usage{"--path and --data are for render"};
-  if (files.size() != 1) throw Usage{command + " takes one stage file"};
-  if (command == "check") {
-    if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
-    return check_report(files[0], files[0], strict, HandOptions{gap.value_or(default_gap_ms)}, std::cout);
-  }
-  if (strict) throw Usage{"--strict is for check"};
+  refuse_others(a);
+  const HandOptions hand{a.gap.value_or(default_gap_ms)};
+  if (command == "render") return render(a.files[0], *a.stage, a.data, a.path, a.files[1]);
+  if (command == "check") return check_report(a.files[0], a.files[0], a.strict, hand, std::cout);
   if (command == "solve") {
-    if (timing == "reads") {
-      if (gap) throw Usage{"--gap is for human timing"};
-      return solve(files[0], stage, script);
-    }
-    return solve_by_hand(files[0], stage, script, HandOptions{gap.value_or(default_gap_ms)});
+    if (a.timing == "reads") return solve(a.files[0], a.stage, a.script);
+    return solve_by_hand(a.files[0], a.stage, a.script, hand);
   }
   if (command == "curve") {
-    if (stage || script || timing) throw Usage{"curve takes only --gap"};
-    std::cout << curve_table(stage_curve(files[0], HandOptions{gap.value_or(default_gap_ms)}));
+    std::cout << curve_table(stage_curve(a.files[0], hand));
     return 0;
   }
-  throw Usage{"unknown command " + command};
+  return rate(a);
 }
 
 }  // namespace

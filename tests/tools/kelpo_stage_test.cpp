@@ -13,6 +13,7 @@
 
 #include "stage/check.h"
 #include "stage/check_ways.h"
+#include "stage/rate.h"
 #include "stage/script.h"
 #include "stage/timing.h"
 #include "stage_text.h"
@@ -407,7 +408,7 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
 TEST(KelpoStage, EveryCommandAnswersHelp) {
   ScratchDir scratch;
   const fs::path out = scratch.path / "out.txt";
-  for (const std::string command : {"check", "solve", "render", "curve"}) {
+  for (const std::string command : {"check", "solve", "render", "curve", "rate"}) {
     const auto result = run_command(tool + " " + command + " --help >'" + out.string() + "'", scratch.path);
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_EQ(result.errors, "") << command;
@@ -542,6 +543,67 @@ TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
   EXPECT_EQ(rows[1].rfind("| 2 |  | hop |", 0), 0U) << rows[1];
   EXPECT_NE(rows[1].find("| none |"), std::string::npos) << rows[1];
   EXPECT_EQ(run_command(tool + " curve '" + file.string() + "' --stage 2", scratch.path).status, 2);
+}
+
+// A person's tries are chance, but the same seed plays them the same way.
+TEST(RateStage, GivesTheSameFiguresForTheSameSeed) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  RateOptions options;
+  options.tries = 40;
+  options.sigma_ms = 60.0;
+  options.seed = 7;
+  const auto first = rate_stage_file(file, options);
+  const auto again = rate_stage_file(file, options);
+  ASSERT_EQ(first.size(), 1U);
+  ASSERT_EQ(again.size(), 1U);
+  EXPECT_EQ(rating_text(first[0]), rating_text(again[0]));
+  EXPECT_EQ(first[0].tries, 40);
+  EXPECT_TRUE(first[0].has_way);
+  // Over the pillars a late or early steer drops him into a pit now and then.
+  EXPECT_GT(first[0].won, 0);
+  EXPECT_EQ(first[0].won + first[0].lost_in_pit, first[0].tries);
+}
+
+// What mashing wins: a flat walk by holding Right; the pillars not by
+// holding Right (he walks into the first pit) but by Up and Right together,
+// a chord that steers each jump at its first rise, one pillar a jump.
+TEST(RateStage, NamesTheMashingThatWinsAStage) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  RateOptions options;
+  options.tries = 5;
+  std::ofstream(file, std::ios::binary) << joined(good_file());
+  const auto flat = rate_stage_file(file, options, 1);
+  ASSERT_EQ(flat.size(), 1U);
+  EXPECT_EQ(flat[0].won, 5);
+  EXPECT_EQ(flat[0].mashing_won[0], mashing_starts);
+  EXPECT_EQ(flat[0].mashed(), Mashing::HoldRight);
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const auto pillared = rate_stage_file(file, options);
+  ASSERT_EQ(pillared.size(), 1U);
+  EXPECT_EQ(pillared[0].mashing_won[0], 0);
+  EXPECT_EQ(pillared[0].mashed(), Mashing::Together300) << rating_text(pillared[0]);
+}
+
+TEST(KelpoStage, RatePrintsEachStageAndRefusesBadNumbers) {
+  ScratchDir scratch;
+  const fs::path file = fixtures::kept_file("two_stages.stg");
+  const fs::path out = scratch.path / "out.txt";
+  ASSERT_EQ(run_command(tool + " rate '" + file.string() + "' --tries 3 --stage 2 --seed 4 >'" + out.string() + "'",
+                        scratch.path)
+                .status,
+            0);
+  const std::string text = read_text(out);
+  EXPECT_NE(text.find("\nstage 2: 100 % won, 0 % lost in a pit, of 3 tries; median time to finish "), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("won by mashing (of 20 starts): holding Right (20)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("stage 1:"), std::string::npos) << text;
+  for (const std::string bad : {"--tries 0", "--tries ' 3'", "--sigma x", "--seed -1", "--stage 3 --strict"}) {
+    EXPECT_EQ(run_command(tool + " rate '" + file.string() + "' " + bad, scratch.path).status, 2) << bad;
+  }
+  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' --sigma 40", scratch.path).status, 2);
 }
 
 }  // namespace
