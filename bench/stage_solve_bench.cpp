@@ -3,6 +3,7 @@
 // read and by hand (goal for the whole set by hand: 2 s).
 #include <benchmark/benchmark.h>
 
+#include "stage/check_ways.h"
 #include "stage/play.h"
 #include "stage/rate.h"
 #include "stage/solver.h"
@@ -41,7 +42,7 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
     stages = 0;
     double entry = 0.0;
     while (next_stage(rig)) {
-      const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), HandOptions{}, entry);
+      const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), HandOptions{}, entry).way;
       if (!way) {
         state.SkipWithError("a shipped stage has no way by hand");
         return;
