@@ -193,6 +193,27 @@ TEST(CheckStageFile, SaysOfEachDamageWhatTheKeptListingSays) {
   EXPECT_TRUE(fixtures::same_as_kept("damaged_checks.txt", listing)) << listing;
 }
 
+// Stages checked several at once give the same lines in the same order:
+// each damaged file of the table, and the shipped file with its mashing.
+TEST(CheckStageFile, SaysTheSameWithSeveralStagesAtOnce) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "kelpo.stg";
+  const auto listing = [&](const fs::path& checked, int jobs, bool mashing) {
+    WayCheck ways;
+    ways.jobs = jobs;
+    ways.mashing = mashing;
+    std::string text;
+    for (const auto& p : check_stage_file(checked, ways)) text += problem_line("kelpo.stg", p) + "\n";
+    return text + std::to_string(ways.stages) + " stages, narrowest " + std::to_string(ways.narrowest_ms) + "\n";
+  };
+  for (const Damage& damage : damages()) {
+    SCOPED_TRACE(damage.name);
+    std::ofstream(file, std::ios::binary) << damage.bytes;
+    EXPECT_EQ(listing(file, 4, false), listing(file, 1, false));
+  }
+  EXPECT_EQ(listing(shipped, 6, true), listing(shipped, 1, true));
+}
+
 TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
   EXPECT_TRUE(check_stage_file(fixtures::kept_file("two_stages.stg")).empty());
   EXPECT_TRUE(check_stage_file(shipped).empty());
@@ -700,6 +721,10 @@ TEST(RateStage, GivesTheSameFiguresForTheSameSeed) {
   ASSERT_EQ(first.size(), 1U);
   ASSERT_EQ(again.size(), 1U);
   EXPECT_EQ(rating_text(first[0]), rating_text(again[0]));
+  options.jobs = 3;
+  const auto at_once = rate_stage_file(file, options);
+  ASSERT_EQ(at_once.size(), 1U);
+  EXPECT_EQ(rating_text(at_once[0]), rating_text(first[0]));
   EXPECT_EQ(first[0].tries, 40);
   EXPECT_TRUE(first[0].has_way);
   // Over the pillars a late or early steer drops him into a pit now and then.

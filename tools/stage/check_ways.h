@@ -20,6 +20,7 @@ struct WayCheck {
   bool mashing = false;  // warn of a stage that mashing wins (check_report: yes)
   HeroSpot carried;
   double entry_ms = 0.0;
+  int jobs = 1;                      // stages looked at at once (check_ways_of)
   int stages = 0;                    // stages whose ways were looked for
   double narrowest_ms = open_end;    // over every stage's way by hand
 };
@@ -62,5 +63,17 @@ BothWays solve_for_both_entries(PlayRig& rig, const HeroSpot& start, const HandO
 // way by hand has a window under tight_window_ms.
 void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
                       std::vector<Problem>& problems);
+
+// One stage's ways to look for, as the reading of the file found it.
+struct WayJob {
+  Stage stage;  // its map, start and name
+  int number = 0;
+  int line = 0;         // its "[ STG" line
+  bool fresh = false;   // the stage before it broke the game's run: nothing carries over
+};
+
+// The ways of the stages in order, as one game, as check_stage_ways looks
+// for them, ways.jobs of them at once; the problems in the order of the jobs.
+void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<Problem>& problems);
 
 }  // namespace kelpo::stage_tools

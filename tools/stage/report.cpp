@@ -15,6 +15,7 @@ int check_report(const std::string& file, const std::string& shown, bool strict,
   WayCheck ways;
   ways.hand = options;
   ways.mashing = settings.mashing;
+  ways.jobs = settings.jobs;
   const auto problems = check_stage_file(file, ways);
   bool error = false;
   for (const Problem& p : problems) {
