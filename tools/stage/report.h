@@ -15,12 +15,14 @@ namespace kelpo::stage_tools {
 // any problem when strict), else 0.
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
                  std::ostream& out);
-// The same, the ways looked for as ways says (its hand, its around).
+// The same, the ways looked for as ways says (its hand, its around, the
+// mashing patterns, how many stages at once).
 int check_report(const std::string& file, const std::string& shown, bool strict, WayCheck& ways, std::ostream& out);
 
 // solve's lines for stage `number`'s way by hand: its passes, techniques,
 // narrowest window and each key with its delay and window.
-void human_way_report(int number, const HumanWay& found, std::ostream& out);
+// after: said after the stage's number ("after a death").
+void human_way_report(int number, const HumanWay& found, std::ostream& out, const std::string& after = {});
 
 std::string ms_text(double ms);
 
