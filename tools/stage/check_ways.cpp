@@ -307,7 +307,9 @@ void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<
   };
   std::vector<Guess> guesses;
   if (ways.jobs > 1 && !ways.around) {
-    for (std::size_t round = 0; round < 2; ++round) {
+    // A second guess a stage pays only when there are hands enough for it.
+    const std::size_t rounds = ways.jobs >= 4 ? 2 : 1;
+    for (std::size_t round = 0; round < rounds; ++round) {
       for (std::size_t k = 0; k < jobs.size(); ++k) {
         const auto entries = likely_entries(k, jobs[k]);
         if (round < entries.size()) guesses.push_back(Guess{k, entries[round], {}, {}});
