@@ -1,10 +1,12 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -37,11 +39,11 @@ using namespace kelpo;
 using namespace kelpo::stage_tools;
 
 const char* const usage =
-    "usage: kelpo-stage check FILE [--strict] [--gap MS]\n"
+    "usage: kelpo-stage check FILE [--strict] [--gap MS] [--no-mashing] [-j N]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
-    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS]\n"
+    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS] [-j N]\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -52,14 +54,22 @@ const char* const help =
     "       almost surely mistakes: a stage no person can finish is an error,\n"
     "       one with a key to time within less than 100 ms a warning. A clean\n"
     "       file gives one line: FILE: N stages, all finishable (narrowest\n"
-    "       window W ms). Status 0 with no error, 1 with one (with --strict,\n"
-    "       with a warning too).\n"
+    "       window W ms). A stage that a button-mashing pattern of rate wins in\n"
+    "       more than 4 of 20 starts is a warning too, unless its name says it\n"
+    "       is a rest (\"pour souffler\"); --no-mashing leaves that out. Status\n"
+    "       0 with no error, 1 with one (with --strict, with a warning too).\n"
+    "       -j N: N stages at once (default: the machine's cores); the lines\n"
+    "       are the same, in the same order.\n"
     "solve  a way through each stage as a person plays it: keys pressed at\n"
-    "       least --gap MS apart (default 50), never two at once, each within a\n"
-    "       window of delays after the key before it that holds whatever the\n"
-    "       phase of the clock's tick; the most forgiving way (the widest\n"
-    "       narrowest window, then the fewest keys), each key with its delay\n"
-    "       and window in ms. --timing reads: the shortest way with every key\n"
+    "       least --gap MS apart (default 50), never two at once, in runs: a\n"
+    "       run starts with a key pressed once he stands still, and each key\n"
+    "       pressed while he moves has a window of delays after the run's\n"
+    "       first key; the windows of a run hold together, whatever the phase\n"
+    "       of the clock's tick. The most forgiving way (the widest narrowest\n"
+    "       window, then the shortest longest run, then the fewest keys) that\n"
+    "       also wins on a retry after a death (where it cannot, both ways),\n"
+    "       each key with its delay and window in ms, and the stage's longest\n"
+    "       run. --timing reads: the shortest way with every key\n"
     "       typed at the keyboard read that needs it (fewest keys, then fewest\n"
     "       passes). A way is one word a pass of the game:\n"
     "         .               no key: let the hero fall or stand\n"
@@ -73,7 +83,7 @@ const char* const help =
     "       file from the intro to the victory (from stage N with --stage), by\n"
     "       hand: timed keys, each in the middle of its window (@N reads with\n"
     "       --timing reads):\n"
-    "         kelpo --headless [--stage N] --script OUT\n"
+    "         kelpo --headless --stages FILE [--stage N] --script OUT\n"
     "       Status 0 when every stage can be finished (by hand, unless --timing\n"
     "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
@@ -99,7 +109,8 @@ const char* const help =
     "       in turn every 150 and every 300 ms, Up or Right at random 100 to 250\n"
     "       ms apart, Up and Right together every 300 ms. --seed S (default 1):\n"
     "       the same seed, the same figures. With --stage N only stage N, entered\n"
-    "       as a game from stage 1 reaches it.\n"
+    "       as a game from stage 1 reaches it. -j N: N stages at once (default:\n"
+    "       the machine's cores), the same figures.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -180,13 +191,58 @@ double parse_ms(const std::string& text, const std::string& option) {
   return *ms;
 }
 
+// The header names every option the run needs: the stage file, and the
+// stage it starts at.
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
   std::ostringstream out;
   out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
-      << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
-      << " --script " << fs::path(script_out).filename().string() << "\n"
+      << "#   kelpo --headless --stages " << kelpo::printable(file) << (first > 1 ? " --stage " + std::to_string(first) : std::string())
+      << " --script " << kelpo::printable(script_out) << "\n"
       << text;
   kelpo::write_file_whole(script_out, out.str());
+}
+
+// A stage with no way by hand: whether a machine could finish it.
+void say_no_human_way(const std::string& file, int number, const HeroSpot& start, std::size_t places) {
+  PlayRig reads;
+  open_stage_file(reads, file);
+  skip_stages(reads, number);
+  next_stage(reads);
+  if (solve_stage(reads, start)) {
+    std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
+              << "together, or a key pressed before the game can take it; "
+              << "kelpo-stage solve --timing reads finds one\n";
+  } else {
+    std::cout << "stage " << number << ": cannot be finished: of the " << places
+              << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
+                 "keys a jump), none is at the right-hand edge\n";
+  }
+}
+
+// Where a retry after a death needs another way than the stage's entry: both.
+void say_retry(int number, const std::optional<RetryCheck>& retry) {
+  if (!retry || retry->same_way) return;
+  std::cout << "  " << retry->why << '\n';
+  if (retry->way) {
+    human_way_report(number, *retry->way, std::cout, "after a death");
+  } else {
+    std::cout << "stage " << number << " after a death: no human way\n";
+  }
+}
+
+// The ways of the stages after the last one solved, to the victory, for a script.
+bool solve_the_rest(PlayRig& rig, int next, const HandOptions& options, double entry, std::vector<HumanWay>& ways) {
+  for (int number = next; next_stage(rig); ++number) {
+    const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), options, entry).way;
+    if (!way) {
+      std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
+      return false;
+    }
+    ways.push_back(*way);
+    place(rig.game.hero, way->way.spots.back());
+    entry = way->end_ms;
+  }
+  return true;
 }
 
 int solve_by_hand(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out,
@@ -203,34 +259,23 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
     any = true;
     const HeroSpot start = spot_of(rig.game.hero);
     std::size_t places = 0;
-    const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
-    if (way) {
+    const BothWays both = solve_for_both_entries(rig, start, options, entry, &places);
+    if (const auto& way = both.way) {
       human_way_report(number, *way, std::cout);
+      say_retry(number, both.retry);
       ways.push_back(*way);
       place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
     } else {
       all = false;
-      PlayRig reads;
-      open_stage_file(reads, file);
-      skip_stages(reads, number);
-      next_stage(reads);
-      if (solve_stage(reads, start)) {
-        std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
-                  << "together, or a key pressed before the game can take it; "
-                  << "kelpo-stage solve --timing reads finds one\n";
-      } else {
-        std::cout << "stage " << number << ": cannot be finished: of the " << places
-                  << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
-                     "keys a jump), none is at the right-hand edge\n";
-      }
+      say_no_human_way(file, number, start, places);
       place(rig.game.hero, start);
       entry = 0.0;
     }
     if (only) break;
   }
   if (!any) {
-    std::cout << "no stage " << first << " in " << file << '\n';
+    std::cout << "no stage " << first << " in " << kelpo::printable(file) << '\n';
     return 1;
   }
   if (script_out) {
@@ -239,18 +284,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
       return 1;
     }
     // A script for one stage plays on to the victory: it needs every later stage.
-    if (only) {
-      for (int number = first + 1; next_stage(rig); ++number) {
-        const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), options, entry);
-        if (!way) {
-          std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
-          return 1;
-        }
-        ways.push_back(*way);
-        place(rig.game.hero, way->way.spots.back());
-        entry = way->end_ms;
-      }
-    }
+    if (only && !solve_the_rest(rig, first + 1, options, entry, ways)) return 1;
     write_script(file, first, *script_out, timed_script(ways, first));
   }
   return all ? 0 : 1;
@@ -338,6 +372,8 @@ struct Arguments {
   std::optional<int> tries;
   std::optional<std::uint64_t> seed;
   bool rhythm = false;
+  bool no_mashing = false;
+  std::optional<int> jobs;
   bool strict = false;
   bool path = false;
   std::optional<fs::path> data;
@@ -369,6 +405,10 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       if (*a.timing != "human" && *a.timing != "reads") throw Usage{"--timing is human or reads"};
     } else if (option == "--rhythm") {
       a.rhythm = true;
+    } else if (option == "--no-mashing") {
+      a.no_mashing = true;
+    } else if (option == "-j") {
+      a.jobs = parse_whole<int>(value(), "-j", 1, 1024);
     } else if (option == "--path") {
       a.path = true;
     } else if (option == "--data") {
@@ -388,8 +428,9 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
 void refuse_others(const Arguments& a) {
   const bool rate_options = a.sigma || a.tries || a.seed || a.rhythm;
   if (a.command != "render" && (a.path || a.data)) throw Usage{"--path and --data are for render"};
-  if (a.command != "check" && a.strict) throw Usage{"--strict is for check"};
+  if (a.command != "check" && (a.strict || a.no_mashing)) throw Usage{"--strict and --no-mashing are for check"};
   if (a.command != "rate" && rate_options) throw Usage{"--sigma, --tries, --seed and --rhythm are for rate"};
+  if (a.command != "rate" && a.command != "check" && a.jobs) throw Usage{"-j is for check and rate"};
   if (a.command == "render") {
     if (a.files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
     if (!a.stage) throw Usage{"render needs --stage N"};
@@ -403,6 +444,8 @@ void refuse_others(const Arguments& a) {
   if (a.command == "solve" && a.timing == "reads" && a.gap) throw Usage{"--gap is for human timing"};
 }
 
+int machine_cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 int rate(const Arguments& a) {
   RateOptions options;
   options.hand.gap_ms = a.gap.value_or(default_gap_ms);
@@ -410,6 +453,7 @@ int rate(const Arguments& a) {
   options.tries = a.tries.value_or(options.tries);
   options.seed = a.seed.value_or(options.seed);
   options.rhythm = a.rhythm;
+  options.jobs = a.jobs.value_or(machine_cores());
   std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, keys in motion "
             << (options.rhythm ? "from the key before" : "from the run's first key") << " within sigma "
             << ms_text(options.sigma_ms) << " ms, seed " << options.seed << '\n';
@@ -435,7 +479,12 @@ int run(const std::vector<std::string>& args) {
   refuse_others(a);
   const HandOptions hand{a.gap.value_or(default_gap_ms)};
   if (command == "render") return render(a.files[0], *a.stage, a.data, a.path, a.files[1]);
-  if (command == "check") return check_report(a.files[0], a.files[0], a.strict, hand, std::cout);
+  if (command == "check") {
+    CheckSettings settings;
+    settings.mashing = !a.no_mashing;
+    settings.jobs = a.jobs.value_or(machine_cores());
+    return check_report(a.files[0], a.files[0], a.strict, hand, std::cout, settings);
+  }
   if (command == "solve") {
     if (a.timing == "reads") return solve(a.files[0], a.stage, a.script);
     return solve_by_hand(a.files[0], a.stage, a.script, hand);

@@ -299,6 +299,8 @@ struct FileCheck {
   int count = 0;                  // stages read
   std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
   bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
+  std::vector<WayJob> way_jobs;   // the stages whose ways are looked for once the file is read
+  bool chain_broken = false;      // the next stage's ways start afresh
 };
 
 // Opens the file as the game's stage file, its lines kept as they are read.
@@ -514,8 +516,7 @@ void check_stage(FileCheck& f, std::size_t first, int stage, bool after_broken_g
   check_start_lines(f, keys, stage);
   if (grid_miscounted) {
     // What the game makes of a grid with rows too few or too many follows from that.
-    f.ways.carried = HeroSpot{};
-    f.ways.entry_ms = 0.0;
+    f.chain_broken = true;
     f.grid_broken = true;
     return;
   }
@@ -523,8 +524,7 @@ void check_stage(FileCheck& f, std::size_t first, int stage, bool after_broken_g
   if (on_screen) check_start_cell(f, f.line_of(*keys.start_y), stage);
   check_grid_rows(f, grid_first, stage);
   if (on_screen) {
-    check_stage_ways(f.rig, f.rig.game.stage.start_x, f.rig.game.stage.start_y, stage, f.line_of(*keys.stage), f.ways,
-                     f.check.problems);
+    f.way_jobs.push_back(WayJob{f.rig.game.stage, stage, f.line_of(*keys.stage), std::exchange(f.chain_broken, false)});
   }
 }
 
@@ -579,6 +579,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     while (read_and_check_stage(f)) {
     }
   }
+  check_ways_of(f.way_jobs, f.ways, f.check.problems);
   return report(f);
 }
 

@@ -1,12 +1,16 @@
 #include "rate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 
+#include "check_ways.h"
 #include "hero/hero.h"
 
 namespace kelpo::stage_tools {
@@ -19,7 +23,7 @@ constexpr double try_limit_ms = 60'000.0;
 // A person who finds the hero elsewhere than the way said looks again, but
 // not for ever.
 constexpr int most_plans_a_try = 12;
-constexpr double mashing_limit_ms = 40'000.0;
+constexpr double mashing_limit_ms = 30'000.0;
 
 // Its own generator, so that a seed gives the same figures on every library.
 class Random {
@@ -93,6 +97,7 @@ struct HandRig : Rig<HandBackend> {
   HandRig() {
     game.sprites = plain_sprites(search_sprite_side);
     set_screen_mode(pc, ScreenMode::Graphics320x200);
+    pc.drawing = false;
   }
 };
 
@@ -147,6 +152,9 @@ class Plans {
     if (it == ways_.end()) it = ways_.emplace(key_of(spot), solve_stage_by_hand(rig_, spot, hand_, 0.0)).first;
     return it->second;
   }
+  // The way to take from spot, found otherwise.
+  void take(const HeroSpot& spot, std::optional<HumanWay> way) { ways_[key_of(spot)] = std::move(way); }
+  PlayRig& rig() { return rig_; }
 
  private:
   static std::uint64_t key_of(const HeroSpot& s) {
@@ -167,19 +175,26 @@ HeroSpot expected_before(const HumanWay& way, std::size_t k, const HeroSpot& sta
 }
 
 // The keys of the run that begins with key k (up to the next key at rest),
-// pressed from first_ns on as the options say; returns the key after the run.
-std::size_t press_run(HandRig& rig, const HumanWay& way, std::size_t k, std::int64_t first_ns,
+// timed from run_ns: key k's press when it is at rest, else the moment the
+// way's first keys are timed from. Returns the key after the run.
+std::size_t press_run(HandRig& rig, const HumanWay& way, std::size_t k, std::int64_t run_ns,
                       const RateOptions& options, Random& random) {
   const std::int64_t gap_ns = ns_of(options.hand.gap_ms);
-  std::int64_t last_ns = std::max(first_ns, rig.backend.last_press_ns() + gap_ns);
-  const std::int64_t run_ns = last_ns;
-  rig.backend.add({last_ns, way.keys[k].key});
-  double planned_ms = 0.0;  // from the run's first key
-  std::size_t j = k + 1;
-  for (; j < way.keys.size() && !way.keys[j].at_rest(); ++j) {
-    planned_ms += way.keys[j].delay_ms;
+  std::int64_t last_ns = rig.backend.last_press_ns();
+  std::size_t j = k;
+  if (way.keys[k].at_rest()) {
+    run_ns = std::max(run_ns, last_ns + gap_ns);
+    rig.backend.add({run_ns, way.keys[k].key});
+    last_ns = run_ns;
+    ++j;
+  }
+  double before_ms = 0.0;  // the key before's planned delay after the run's first key
+  for (; j < way.keys.size() && (j == k || !way.keys[j].at_rest()); ++j) {
+    const double planned_ms = way.keys[j].delay_ms;
     const double error = options.sigma_ms * random.normal();
-    std::int64_t at = options.rhythm ? last_ns + ns_of(way.keys[j].delay_ms + error) : run_ns + ns_of(planned_ms + error);
+    std::int64_t at = options.rhythm && j > k ? last_ns + ns_of(planned_ms - before_ms + error)
+                                              : run_ns + ns_of(planned_ms + error);
+    before_ms = planned_ms;
     // Never two keys closer than a hand presses them.
     at = std::max(at, last_ns + gap_ns);
     rig.backend.add({at, way.keys[j].key});
@@ -230,7 +245,7 @@ TryResult play_try(HandRig& rig, Plans& plans, const Stage& stage, const HeroSpo
       plan_start = spot_of(hero);
       ++plans_made;
       if (!*plan || (*plan)->keys.empty()) break;
-      if (!(*plan)->keys[0].at_rest()) k = press_run(rig, **plan, 0, ns_of((*plan)->keys[0].delay_ms), options, random);
+      if (!(*plan)->keys[0].at_rest()) k = press_run(rig, **plan, 0, now, options, random);
     }
     if (const auto ending = game_pass(rig)) {
       result.ending = *ending;
@@ -271,6 +286,12 @@ void press_pattern(HandRig& rig, Mashing pattern, std::int64_t first_ns, Random&
   }
 }
 
+// Each pattern its own stream of chances: the same starts whether or not
+// the others are played.
+Random pattern_random(std::uint64_t seed, std::size_t pattern) {
+  return Random(seed ^ (0xA24BAED4963EE407ULL * (pattern + 1)));
+}
+
 bool mashing_wins(HandRig& rig, const Stage& stage, const HeroSpot& entry, Mashing pattern, Random& random) {
   begin_try(rig, stage, entry);
   rig.game.hero.column = 0.0F;
@@ -309,6 +330,37 @@ std::string mashing_text(Mashing pattern) {
   return {};
 }
 
+std::uint64_t stage_seed(std::uint64_t seed, int number) {
+  return seed * 1000003ULL + static_cast<std::uint64_t>(number);
+}
+
+std::string mashing_name(Mashing pattern) {
+  switch (pattern) {
+    case Mashing::HoldRight: return "hold Right";
+    case Mashing::Turns150: return "Up, Right every 150 ms";
+    case Mashing::Turns300: return "Up, Right every 300 ms";
+    case Mashing::AtRandom: return "Up or Right at random";
+    case Mashing::Together300: return "Up+Right every 300 ms";
+  }
+  return {};
+}
+
+std::optional<Mashing> mashing_that_wins(const Stage& stage, const HeroSpot& entry, std::uint64_t seed) {
+  HandRig rig;
+  const HeroSpot start{stage.start_x, stage.start_y, entry.facing, entry.airborne, entry.landing};
+  for (std::size_t i = 0; i < mashing_patterns.size(); ++i) {
+    const Mashing pattern = mashing_patterns[i];
+    Random random = pattern_random(seed, i);
+    int won = 0;
+    for (int s = 0; s < mashing_starts && won <= mashing_most_starts; ++s) {
+      if (won + (mashing_starts - s) <= mashing_most_starts) break;
+      if (mashing_wins(rig, stage, start, pattern, random)) ++won;
+    }
+    if (won > mashing_most_starts) return pattern;
+  }
+  return std::nullopt;
+}
+
 std::optional<Mashing> StageRating::mashed() const {
   std::optional<Mashing> most;
   int best = mashing_most_starts;
@@ -328,11 +380,14 @@ StageRating rate_stage(const Stage& stage, const HeroSpot& entry, const RateOpti
   Plans plans(stage, options.hand);
   const HeroSpot start{stage.start_x, stage.start_y, entry.facing, entry.airborne, entry.landing};
   Random random(options.seed);
-  for (std::size_t i = 0; i < mashing_patterns.size(); ++i) {
+  for (std::size_t i = 0; i < mashing_patterns.size() && options.mashing; ++i) {
+    Random mashing = pattern_random(options.seed, i);
     for (int s = 0; s < mashing_starts; ++s) {
-      if (mashing_wins(rig, stage, start, mashing_patterns[i], random)) ++rating.mashing_won[i];
+      if (mashing_wins(rig, stage, start, mashing_patterns[i], mashing)) ++rating.mashing_won[i];
     }
   }
+  // From the entry, the way solve gives, which also wins on a retry where one does.
+  plans.take(start, solve_for_both_entries(plans.rig(), start, options.hand, 0.0).way);
   rating.has_way = plans.from(start).has_value();
   if (!rating.has_way) return rating;
   std::vector<double> finish_ms;
@@ -357,24 +412,47 @@ StageRating rate_stage(const Stage& stage, const HeroSpot& entry, const RateOpti
 
 std::vector<StageRating> rate_stage_file(const std::filesystem::path& file, const RateOptions& options,
                                          std::optional<int> only) {
+  // Each stage entered as the way through the one before leaves the hero:
+  // those ways first, in order; then the stages' tries, several at once.
+  struct Entered {
+    Stage stage;
+    HeroSpot start;
+    int number = 0;
+  };
+  std::vector<Entered> stages;
   PlayRig rig;
   open_stage_file(rig, file);
-  std::vector<StageRating> ratings;
   for (int number = 1; next_stage(rig); ++number) {
     const HeroSpot start = spot_of(rig.game.hero);
-    const auto way = solve_stage_by_hand(rig, start, options.hand);
-    if (!only || *only == number) {
-      RateOptions mine = options;
-      // Each stage its own stream of chances, the same whichever are rated.
-      mine.seed = options.seed * 1000003ULL + static_cast<std::uint64_t>(number);
-      StageRating rating = rate_stage(rig.game.stage, start, mine);
-      rating.number = number;
-      ratings.push_back(std::move(rating));
-      if (only) break;
-    }
+    if (!only || *only == number) stages.push_back(Entered{rig.game.stage, start, number});
+    if (only && *only == number) break;
+    const auto way = solve_for_both_entries(rig, start, options.hand, 0.0).way;
     place(rig.game.hero, way ? way->way.spots.back() : start);
   }
-  if (only && ratings.empty()) throw std::runtime_error("no stage " + std::to_string(*only) + " in " + file.string());
+  if (only && stages.empty()) throw std::runtime_error("no stage " + std::to_string(*only) + " in " + file.string());
+  std::vector<StageRating> ratings(stages.size());
+  std::vector<std::exception_ptr> failed(stages.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < stages.size(); k = next++) {
+      try {
+        RateOptions mine = options;
+        mine.seed = stage_seed(options.seed, stages[k].number);
+        ratings[k] = rate_stage(stages[k].stage, stages[k].start, mine);
+        ratings[k].number = stages[k].number;
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), stages.size());
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
   return ratings;
 }
 

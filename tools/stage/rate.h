@@ -25,7 +25,9 @@ struct RateOptions {
   // Each key in motion timed from the key before it, the errors adding up,
   // instead of from the run's first key.
   bool rhythm = false;
+  bool mashing = true;  // the mashing patterns too
   HandOptions hand;
+  int jobs = 1;  // stages played at once (rate_stage_file); the figures are the same
 };
 
 inline constexpr double reaction_least_ms = 150.0;
@@ -39,6 +41,14 @@ inline constexpr std::array<Mashing, 5> mashing_patterns = {Mashing::HoldRight, 
                                                             Mashing::AtRandom, Mashing::Together300};
 // "holding Right", "pressing Up and Right in turn every 150 ms", ...
 std::string mashing_text(Mashing pattern);
+// "hold Right", "Up, Right every 150 ms", ...: for a table.
+std::string mashing_name(Mashing pattern);
+
+// The first pattern, in the order of mashing_patterns, that wins the stage
+// in more than mashing_most_starts of mashing_starts, each pattern given up
+// once it can no longer; none when no pattern does.
+// seed: as rate_stage's (stage_seed of rate's default 1 and the stage's number).
+std::optional<Mashing> mashing_that_wins(const Stage& stage, const HeroSpot& entry, std::uint64_t seed);
 
 struct StageRating {
   int number = 0;
@@ -55,6 +65,9 @@ struct StageRating {
   // The pattern that wins most often, when it wins more than mashing_most_starts.
   std::optional<Mashing> mashed() const;
 };
+
+// Each stage its own stream of chances, the same whichever are rated.
+std::uint64_t stage_seed(std::uint64_t seed, int number);
 
 // One stage, entered with the hero's facing and flags of entry (its x and y
 // are the stage's start). Deterministic for options.seed.

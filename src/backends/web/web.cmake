@@ -121,6 +121,7 @@ add_library(kelpo_stage_tools_web STATIC
   ${PROJECT_SOURCE_DIR}/tools/stage/check.cpp
   ${PROJECT_SOURCE_DIR}/tools/stage/check_ways.cpp
   ${PROJECT_SOURCE_DIR}/tools/stage/play.cpp
+  ${PROJECT_SOURCE_DIR}/tools/stage/rate.cpp
   ${PROJECT_SOURCE_DIR}/tools/stage/render.cpp
   ${PROJECT_SOURCE_DIR}/tools/stage/report.cpp
   ${PROJECT_SOURCE_DIR}/tools/stage/script.cpp
