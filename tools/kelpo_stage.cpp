@@ -18,6 +18,7 @@
 
 #include "host/atomic_file.h"
 #include "host/data_search.h"
+#include "host/version.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
@@ -44,7 +45,7 @@ const char* const usage =
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
     "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS] [-j N]\n"
-    "       kelpo-stage --help\n";
+    "       kelpo-stage --version | --help\n";
 
 const char* const help =
     "\n"
@@ -502,6 +503,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s%s", usage, help);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("kelpo-stage %s\n", kelpo::kelpo_version().c_str());
     return 0;
   }
   try {

@@ -15,9 +15,10 @@ const siteDir = process.env.KELPO_SITE_DIR ?? join(root, 'build-web/site');
 const runDir = process.env.KELPO_RUN_DIR ?? join(root, 'build-test/run');
 
 // kelpo-stage check on a file, in its folder, as a maker types it: its lines and status.
+// The editor's check plays no mashing patterns, so neither does this one.
 function nativeCheck(dir, name) {
   try {
-    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name], { cwd: dir, encoding: 'utf8' }) };
+    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name, '--no-mashing'], { cwd: dir, encoding: 'utf8' }) };
   } catch (failed) {
     if (failed.status !== 1) throw failed;
     return { status: 1, lines: failed.stdout };
