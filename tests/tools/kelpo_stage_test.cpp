@@ -234,7 +234,11 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
       EXPECT_NE(line.find(" passes, "), std::string::npos) << line;
     }
   }
-  EXPECT_EQ(stages, 20);
+  // As many stages as the shipped file holds.
+  int shipped_stages = 0;
+  std::istringstream file(read_text(shipped));
+  for (std::string line; std::getline(file, line);) shipped_stages += line.rfind("[ STG", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(stages, shipped_stages);
 
   const fs::path trace = scratch.path / "trace.txt";
   ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
@@ -243,7 +247,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
                 .status,
             0);
   const std::string events = read_text(trace);
-  EXPECT_NE(events.find(" stage n=20 "), std::string::npos);
+  EXPECT_NE(events.find(" stage n=" + std::to_string(shipped_stages) + " "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
 }

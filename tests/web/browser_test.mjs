@@ -114,17 +114,18 @@ describe('the page in Chromium', () => {
     await page.keyboard.press('Enter');
     const stage = await nextLine(trace, 0, /^\d+ stage n=1 /, 'stage 1');
     const startX = Number(/ x=(\d+)/.exec(stage)[1]);
+    const startY = Number(/ y=(\d+)/.exec(stage)[1]);
     const first = trace.indexOf(stage);
     await nextLine(trace, first, /^\d+ hero /, 'the first pass of the stage loop');
     const hero = trace.length;
-    const before = await canvasPixels(page, startX, 140, 60, 60);
+    const before = await canvasPixels(page, startX, startY - 20, 60, 60);
 
     await page.keyboard.down('ArrowRight');
     await page.waitForTimeout(100);
     await page.keyboard.up('ArrowRight');
     const walked = await nextLine(trace, hero, /^\d+ hero .*facing=1/, 'the hero facing right');
     assert.ok(Number(/ x=(\d+)/.exec(walked)[1]) > startX, walked);
-    assert.notDeepEqual(await canvasPixels(page, startX, 140, 60, 60), before, 'the hero moved on the canvas');
+    assert.notDeepEqual(await canvasPixels(page, startX, startY - 20, 60, 60), before, 'the hero moved on the canvas');
     assert.deepEqual(failures, []);
     await page.close();
   });
