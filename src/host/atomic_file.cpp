@@ -92,9 +92,10 @@ std::filesystem::path through_links(const std::filesystem::path& path) {
   throw OutputError(write_failure(path, ELOOP));
 }
 
-// A device or a FIFO, written to as it is: never waiting for a FIFO's reader.
+// A device or a FIFO, written to as it is: never waiting for a FIFO's reader,
+// and never through a link put in its place since it was looked at.
 int open_directly(const std::filesystem::path& target) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd >= 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
