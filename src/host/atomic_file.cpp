@@ -49,14 +49,6 @@ struct Fd {
   }
 };
 
-std::string file_kind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 [[noreturn]] void refuse_link(const std::filesystem::path& path, const std::string& why) {
   throw OutputError("cannot write " + shortened(path.string()) + ": " + why + "; not written through");
 }

@@ -25,15 +25,6 @@ namespace {
 
 }  // namespace
 
-std::string not_a_file_kind(unsigned mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 std::string limit_text(std::size_t bytes) {
   if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
@@ -62,7 +53,7 @@ Descriptor open_for_reading(const std::filesystem::path& path, std::uint64_t& si
   Descriptor fd = try_open_for_reading(path, size, error, mode);
   if (fd) return fd;
   if (error != 0) refuse_error(error, path);
-  const std::string kind = not_a_file_kind(mode);
+  const std::string kind = file_kind(mode);
   refuse(ReadRefusal::NotAFile, 0, path, kind == "not a regular file" ? kind : kind + ", not a file");
 }
 
