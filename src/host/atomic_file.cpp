@@ -315,22 +315,25 @@ bool LineFile::publish() {
 
 void LineFile::close() {
   if (fd_ < 0) return;
+  const bool failed_before = !failure_.empty();
   write_whole_lines();
   if (!temporary_.empty()) {
-    // A file that failed before its first line would only take the old one's place.
+    const auto discard = [this] {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    };
     if (length_ == 0 && !failure_.empty()) {
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-    } else if (::fsync(fd_) != 0 && failure_.empty()) {
-      failure_ = reason(errno);
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-    } else {
-      publish();
+      discard();  // a file that failed before its first line would only take the old one's place
+    } else if (::fsync(fd_) != 0) {
+      if (failure_.empty()) failure_ = reason(errno);
+      discard();
+    } else if (!publish()) {
+      discard();
     }
   }
   ::close(fd_);
   fd_ = -1;
+  if (!failed_before && !failure_.empty() && on_failure) on_failure(*this);
 }
 
 LineFile::int_type LineFile::overflow(int_type c) {
