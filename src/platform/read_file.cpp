@@ -75,13 +75,15 @@ std::string read_file_text(const std::filesystem::path& path, const ReadLimit& l
   std::uint64_t size = 0;
   const Descriptor fd = open_bounded(path, limit, size);
   const auto too_large = [&] { refuse_size(path, limit); };
+  // One read of the size it has and a byte more (a regular file that gives
+  // less is at its end), then pieces, should it grow meanwhile; never more
+  // than a byte past the limit.
   std::string text;
-  text.reserve(static_cast<std::size_t>(size));
+  std::size_t want = static_cast<std::size_t>(size) + 1;
   constexpr std::size_t piece = std::size_t{64} << 10;
-  // No further than one byte past the limit, should the file grow meanwhile.
   while (text.size() <= limit.bytes) {
     const std::size_t had = text.size();
-    const std::size_t want = std::min(piece, limit.bytes + 1 - had);
+    want = std::min(want, limit.bytes + 1 - had);
     text.resize(had + want);
     const ssize_t got = ::read(fd.get(), text.data() + had, want);
     if (got < 0) {
@@ -91,7 +93,8 @@ std::string read_file_text(const std::filesystem::path& path, const ReadLimit& l
       refuse_error(error, path);
     }
     text.resize(had + static_cast<std::size_t>(got));
-    if (got == 0) break;
+    if (got == 0 || static_cast<std::size_t>(got) < want) break;
+    want = piece;
   }
   if (text.size() > limit.bytes) too_large();
   return text;
