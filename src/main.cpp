@@ -36,7 +36,7 @@
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
-#ifdef KELPO_LINKED_WHOLE
+#ifdef KELPO_HANDS_WINDOWS
 #include "backends/window_program.h"
 #endif
 
@@ -209,9 +209,10 @@ int play(Backend& backend, const Options& options, Outputs& outputs, std::uint32
   StandardOutputSink stdout_sink;
   std::optional<StreamSink> trace_sink;
   std::optional<StreamSink> record_sink;
+  std::optional<ScriptRecorder> recorder;
   if (outputs.trace_to_stdout) pc->trace_out = &stdout_sink;
   if (outputs.trace) pc->trace_out = &trace_sink.emplace(outputs.trace->stream);
-  if (outputs.record) pc->record_out = &record_sink.emplace(outputs.record->stream);
+  if (outputs.record) pc->record_out = &recorder.emplace(record_sink.emplace(outputs.record->stream));
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);
@@ -397,6 +398,7 @@ WindowOptions window_options(const Options& options, const Settings& settings, S
   window.scale = options.scale != 0 ? options.scale : settings.scale;
   if (options.scale == 0) window.size = settings.window_size;
   window.scaling = settings.scaling;
+  window.language = settings.language;
   window.keys = settings.keys;
   window.pad_buttons = settings.pad_buttons;
   window.screenshot_dir =
@@ -489,8 +491,8 @@ int main(int argc, char** argv) {
       put_out(stdout, "kelpo " + kelpo_version() + '\n');
       return 0;
     }
-#ifdef KELPO_LINKED_WHOLE
-    // Linked whole for a quick headless start: a window is its window
+#ifdef KELPO_HANDS_WINDOWS
+    // No SDL here, for a quick headless start: a window is its window
     // program's to open, which then does all that follows.
     if (!options.headless) return say_no_window(run_window_program(argv));
 #endif

@@ -100,4 +100,8 @@ class LineFile : public std::streambuf {
   std::string failure_;
 };
 
+struct RgbPicture;
+// The picture as a PNG file (encode_png), written whole or not at all (host/png_file.cpp).
+void write_png(const std::filesystem::path& path, const RgbPicture& picture);
+
 }  // namespace kelpo

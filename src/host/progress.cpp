@@ -3,9 +3,11 @@
 
 #include "host/atomic_file.h"
 #include "host/paths.h"
+#include "platform/decimal.h"
 #include "platform/errors.h"
 #include "platform/read_file.h"
 #include "platform/safe_text.h"
+#include "stage/stage.h"
 
 #include <algorithm>
 
@@ -22,7 +24,6 @@ namespace kelpo {
 namespace {
 
 constexpr std::string_view furthest_key = "furthest = ";
-constexpr int most_stages = 32767;  // as --stage allows
 
 std::filesystem::path state_home() {
   const char* value = std::getenv("XDG_STATE_HOME");
@@ -100,12 +101,9 @@ std::optional<int> parse_progress(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.rfind(furthest_key, 0) != 0) continue;
     const std::string_view number = line.substr(furthest_key.size());
-    int value = 0;
-    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > most_stages) {
-      return std::nullopt;
-    }
-    furthest = value;
+    const auto value = parse_whole<int>(number);
+    if (!value || *value < 1 || *value > highest_stage) return std::nullopt;
+    furthest = *value;
   }
   return furthest;
 }
@@ -176,12 +174,6 @@ int next_start_stage(int current, int furthest) {
   if (furthest <= 1) return 1;
   if (current <= 1 || current > furthest) return furthest;
   return current - 1;
-}
-
-std::string start_note(int stage, std::string_view name) {
-  std::string text = "F2: start at stage " + std::to_string(stage);
-  if (!name.empty()) text += ", " + std::string(name);
-  return text;
 }
 
 }  // namespace kelpo

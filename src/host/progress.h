@@ -49,9 +49,6 @@ bool write_progress(const std::filesystem::path& dir, const std::string& stages_
 // and from 2 round to 1.
 int next_start_stage(int current, int furthest);
 
-// The menu's note: "F2: start at stage N, NAME".
-std::string start_note(int stage, std::string_view name);
-
 // A stage's name (the stage file's code page 437) for the host: in plain
 // ASCII (accents dropped, anything else '?') and in UTF-8.
 std::string ascii_text(std::string_view cp437);

@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/png.h"
+#include "host/atomic_file.h"
+#include "platform/platform.h"
 
 namespace kelpo {
 

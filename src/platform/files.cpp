@@ -67,9 +67,6 @@ std::vector<std::string> dos_components(const std::string& name) {
 }
 
 constexpr std::size_t window_bytes = 64 * 1024;
-// The longest string BASIC could hold: a longer line or field is refused
-// rather than held whole, however large the file.
-constexpr std::size_t longest_text = 32767;
 
 OpenFile& open_file(Platform& pc, int number, const char* what) {
   auto it = pc.files.open.find(number);
@@ -442,7 +439,7 @@ std::int16_t read_integer_field(Platform& pc, int number) {
   scan_until(file, std::array<std::uint8_t, 5>{',', cr, ' ', '\t', lf}, &text);
   take_separator(file);
   const double value = std::nearbyint(basic_val(text));
-  if (value < -32768.0 || value > 32767.0) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
+  if (!fits_16_bits(value)) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
   return static_cast<std::int16_t>(value);
 }
 

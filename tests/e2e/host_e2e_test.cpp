@@ -48,8 +48,8 @@ TEST(NoDisplay, HeadlessNeedsNone) {
   EXPECT_EQ(run.out.substr(run.out.find(' ') + 1), "screen mode=text\n");
 }
 
-#ifdef KELPO_LINKED_WHOLE
-// The quick-starting kelpo opens no window itself: without its window program
+#ifdef KELPO_HANDS_WINDOWS
+// kelpo opens no window itself: without its window program
 // beside it, a window's run says so and where it looked, whatever the display.
 TEST(WindowProgram, MissingItIsOneLineNamingIt) {
   Scratch scratch;

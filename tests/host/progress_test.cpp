@@ -133,8 +133,6 @@ TEST(StartPick, F2GoesToTheFurthestThenBackOneAtATimeToTheFirst) {
   EXPECT_EQ(steps, (std::vector<int>{5, 4, 3, 2, 1, 5}));
   EXPECT_EQ(next_start_stage(1, 1), 1) << "nothing reached beyond the first";
   EXPECT_EQ(next_start_stage(9, 5), 5) << "a --stage beyond what was reached";
-  EXPECT_EQ(start_note(3, "Le mur de briques"), "F2: start at stage 3, Le mur de briques");
-  EXPECT_EQ(start_note(3, ""), "F2: start at stage 3");
 }
 
 TEST(StageNames, CodePage437ShownOutsideTheEmulatedScreen) {
