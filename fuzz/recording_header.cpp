@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "host/recording.h"
+#include "stage/stage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const kelpo::RecordingOrigin origin = kelpo::recording_origin(text);
-  if (origin.first_stage && (*origin.first_stage < 1 || *origin.first_stage > 32767)) std::abort();
+  if (origin.first_stage && (*origin.first_stage < 1 || *origin.first_stage > kelpo::highest_stage)) std::abort();
   (void)kelpo::replay_warning(origin, "1.0", "0000000000000000", "ffffffffffffffff");
   // What a header says is what it reads back as.
   const kelpo::RecordingStart start{origin.first_stage.value_or(1), origin.stages_digest.value_or(""), origin.keys_kept};

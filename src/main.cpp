@@ -167,12 +167,21 @@ OutputError named_failure(const Outputs& outputs, const OutputError& error) {
 
 // The last lines out, and any failure on the way said now.
 void close_outputs(Outputs& outputs, const Options& options) {
-  if ((outputs.trace && !outputs.trace->stream.flush()) || (outputs.trace_to_stdout && std::fflush(stdout) != 0)) {
-    throw named_failure(outputs, OutputError("cannot write the trace"));
+  // Closed here, not when they go: the rename over the old file may fail too.
+  if (outputs.trace) {
+    const bool flushed = static_cast<bool>(outputs.trace->stream.flush());
+    outputs.trace->file.close();
+    if (!flushed || !outputs.trace->file.failure().empty()) {
+      throw named_failure(outputs, OutputError("cannot write the trace"));
+    }
   }
-  if (outputs.record &&
-      (!outputs.record->stream.flush() || (options.headless && !outputs.record->file.failure().empty()))) {
-    throw named_failure(outputs, OutputError("cannot write the recording"));
+  if (outputs.trace_to_stdout && std::fflush(stdout) != 0) throw OutputError("cannot write the trace");
+  if (outputs.record) {
+    const bool flushed = static_cast<bool>(outputs.record->stream.flush());
+    outputs.record->file.close();
+    if (!flushed || (options.headless && !outputs.record->file.failure().empty())) {
+      throw named_failure(outputs, OutputError("cannot write the recording"));
+    }
   }
 }
 

@@ -49,14 +49,6 @@ struct Fd {
   }
 };
 
-std::string file_kind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 [[noreturn]] void refuse_link(const std::filesystem::path& path, const std::string& why) {
   throw OutputError("cannot write " + shortened(path.string()) + ": " + why + "; not written through");
 }
@@ -92,9 +84,10 @@ std::filesystem::path through_links(const std::filesystem::path& path) {
   throw OutputError(write_failure(path, ELOOP));
 }
 
-// A device or a FIFO, written to as it is: never waiting for a FIFO's reader.
+// A device or a FIFO, written to as it is: never waiting for a FIFO's reader,
+// and never through a link put in its place since it was looked at.
 int open_directly(const std::filesystem::path& target) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd >= 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -324,22 +317,25 @@ bool LineFile::publish() {
 
 void LineFile::close() {
   if (fd_ < 0) return;
+  const bool failed_before = !failure_.empty();
   write_whole_lines();
   if (!temporary_.empty()) {
-    // A file that failed before its first line would only take the old one's place.
+    const auto discard = [this] {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    };
     if (length_ == 0 && !failure_.empty()) {
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-    } else if (::fsync(fd_) != 0 && failure_.empty()) {
-      failure_ = reason(errno);
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-    } else {
-      publish();
+      discard();  // a file that failed before its first line would only take the old one's place
+    } else if (::fsync(fd_) != 0) {
+      if (failure_.empty()) failure_ = reason(errno);
+      discard();
+    } else if (!publish()) {
+      discard();
     }
   }
   ::close(fd_);
   fd_ = -1;
+  if (!failed_before && !failure_.empty() && on_failure) on_failure(*this);
 }
 
 LineFile::int_type LineFile::overflow(int_type c) {

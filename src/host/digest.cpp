@@ -1,5 +1,7 @@
 #include "host/digest.h"
 
+#include "platform/read_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +24,11 @@ std::string bytes_digest(std::string_view bytes) {
 }
 
 std::optional<std::string> file_digest(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::uint64_t size = 0;
+  int error = 0;
+  unsigned mode = 0;
+  // Never a FIFO's wait: only a regular file has bytes to digest.
+  const int fd = try_open_for_reading(file, size, error, mode).release();
   if (fd < 0) return std::nullopt;
   // A piece at a time: a file of any size costs the same memory.
   Fnv fnv;

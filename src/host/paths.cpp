@@ -1,8 +1,10 @@
 // The XDG folders for the settings file and the screenshots.
 #include "host/paths.h"
 
+#include "platform/read_file.h"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,12 @@ std::filesystem::path config_home() {
 // XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it.
 std::filesystem::path pictures_from_user_dirs() {
   if (config_home().empty()) return {};
-  std::ifstream in(config_home() / "user-dirs.dirs");
+  std::istringstream in;
+  try {
+    in.str(read_file_text(config_home() / "user-dirs.dirs", settings_limit));
+  } catch (const ReadError&) {
+    return {};  // none, or none to take: the default then
+  }
   for (std::string line; std::getline(in, line);) {
     const std::string key = "XDG_PICTURES_DIR=\"";
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;

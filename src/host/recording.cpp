@@ -5,19 +5,22 @@
 #include "host/digest.h"
 #include "platform/decimal.h"
 #include "platform/platform.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 #include "script/script.h"
 #include "stage/stage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace kelpo {
 
@@ -64,16 +67,20 @@ std::string data_digest(const std::filesystem::path& data, const std::vector<std
   std::vector<char> piece(1 << 16);
   for (const auto& [name, path] : files) {
     // A piece at a time: a file of any size costs the same memory.
-    std::ifstream in(path, std::ios::binary);
+    std::uint64_t opened_size = 0;
+    int open_error = 0;
+    unsigned mode = 0;
+    const Descriptor in = try_open_for_reading(path, opened_size, open_error, mode);
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     fnv.add(name);
     fnv.add(std::string_view("\0", 1));
     fnv.add(std::to_string(error ? 0 : size));
     fnv.add(std::string_view("\0", 1));
-    while (in) {
-      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-      fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+    for (ssize_t got = 0; in && (got = ::read(in.get(), piece.data(), piece.size())) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     }
   }
   return fnv.hex();

@@ -62,7 +62,7 @@ SettingsFile load_settings(const std::filesystem::path& path, bool create, std::
   file.text = std::move(*text);
   ReadSettings read = parse_settings(file.text);
   for (const SettingsProblem& problem : read.problems) {
-    warn << "kelpo: " << printable(path.string()) << ':' << problem.line << ": " << printable(problem.text)
+    warn << "kelpo: " << shortened(path.string()) << ':' << problem.line << ": " << printable(problem.text)
          << "; line ignored\n";
   }
   file.settings = std::move(read.settings);

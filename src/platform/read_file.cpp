@@ -25,15 +25,6 @@ namespace {
 
 }  // namespace
 
-std::string not_a_file_kind(unsigned mode) {
-  if (S_ISREG(mode)) return {};
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 std::string limit_text(std::size_t bytes) {
   if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
@@ -62,7 +53,7 @@ Descriptor open_for_reading(const std::filesystem::path& path, std::uint64_t& si
   Descriptor fd = try_open_for_reading(path, size, error, mode);
   if (fd) return fd;
   if (error != 0) refuse_error(error, path);
-  const std::string kind = not_a_file_kind(mode);
+  const std::string kind = file_kind(mode);
   refuse(ReadRefusal::NotAFile, 0, path, kind == "not a regular file" ? kind : kind + ", not a file");
 }
 
@@ -84,13 +75,15 @@ std::string read_file_text(const std::filesystem::path& path, const ReadLimit& l
   std::uint64_t size = 0;
   const Descriptor fd = open_bounded(path, limit, size);
   const auto too_large = [&] { refuse_size(path, limit); };
+  // One read of the size it has and a byte more (a regular file that gives
+  // less is at its end), then pieces, should it grow meanwhile; never more
+  // than a byte past the limit.
   std::string text;
-  text.reserve(static_cast<std::size_t>(size));
+  std::size_t want = static_cast<std::size_t>(size) + 1;
   constexpr std::size_t piece = std::size_t{64} << 10;
-  // No further than one byte past the limit, should the file grow meanwhile.
   while (text.size() <= limit.bytes) {
     const std::size_t had = text.size();
-    const std::size_t want = std::min(piece, limit.bytes + 1 - had);
+    want = std::min(want, limit.bytes + 1 - had);
     text.resize(had + want);
     const ssize_t got = ::read(fd.get(), text.data() + had, want);
     if (got < 0) {
@@ -100,7 +93,8 @@ std::string read_file_text(const std::filesystem::path& path, const ReadLimit& l
       refuse_error(error, path);
     }
     text.resize(had + static_cast<std::size_t>(got));
-    if (got == 0) break;
+    if (got == 0 || static_cast<std::size_t>(got) < want) break;
+    want = piece;
   }
   if (text.size() > limit.bytes) too_large();
   return text;

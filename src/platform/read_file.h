@@ -53,9 +53,6 @@ Descriptor try_open_for_reading(const std::filesystem::path& path, std::uint64_t
 // open_for_reading, and a file larger than limit refused as read_file_text refuses it.
 Descriptor open_bounded(const std::filesystem::path& path, const ReadLimit& limit, std::uint64_t& size);
 
-// What a file's type is called in a refusal ("a FIFO"); empty for a regular file.
-std::string not_a_file_kind(unsigned mode);
-
 // The whole of a regular file of at most limit bytes (a file that grows past
 // it while read is refused too).
 std::string read_file_text(const std::filesystem::path& path, const ReadLimit& limit);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace kelpo {
 
 namespace {
@@ -68,6 +70,15 @@ std::string printable(std::string_view text) { return escaped(text, std::string_
 std::string shortened(std::string_view text) { return escaped(text, max_quoted_characters); }
 
 std::string in_quotes(std::string_view text) { return "'" + shortened(text) + "'"; }
+
+std::string file_kind(unsigned mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
 
 std::string message_line(std::string_view message, const std::vector<std::string>& names) {
   std::vector<const std::string*> longest_first;

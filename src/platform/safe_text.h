@@ -22,6 +22,10 @@ std::string shortened(std::string_view text);
 // shortened(text) in single quotes, as messages quote what they were given.
 std::string in_quotes(std::string_view text);
 
+// What a message calls a file of that type (st_mode) that is not a regular
+// file: "a FIFO", "a folder", "a device", "a socket"; empty for a regular one.
+std::string file_kind(unsigned mode);
+
 // A program's message line that may hold its arguments as they were given
 // (file names, mostly): each one found whole in it is made shortened(name),
 // and the rest printable, so that every name obeys the one rule.

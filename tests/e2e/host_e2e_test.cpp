@@ -272,6 +272,25 @@ TEST(NoHome, SettingsAndProgressAreNotKeptAndItIsSaidOnce) {
   EXPECT_FALSE(fs::exists(scratch.path / ".local"));
 }
 
+// A home the player may not write in: the settings are not saved, for the
+// reason the folder could not be made.
+TEST(SettingsFile, AHomeThatCannotBeWrittenSaysWhyTheFolderCannotBeMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  Scratch scratch;
+  fs::permissions(scratch.path, fs::perms::all);
+  fs::create_directories(scratch.path / "home");
+  fs::permissions(scratch.path / "home", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec);
+  write_text(scratch.path / "quit.txt", "@1 quit\n");
+  const std::string env = "env -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME=" + shell_quoted((scratch.path / "home").string()) +
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const Outcome run =
+      run_kelpo_raw(scratch, {"--data", run_dir().string(), "--replay", (scratch.path / "quit.txt").string()}, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "kelpo: settings not saved: cannot make the folder " + (scratch.path / "home" / ".config" / "kelpo").string() +
+                         ": Permission denied\n");
+}
+
 TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   Scratch scratch;
   write_text(scratch.path / "quit.txt", "@1 quit\n");

@@ -60,6 +60,10 @@ void make_hostile_files(const Scratch& scratch) {
   ASSERT_EQ(::lchown((scratch.path / "planted").c_str(), stranger, stranger), 0) << "tests run as root";
   fs::create_directories(scratch.path / "elsewhere");
   fs::create_symlink(scratch.path / "elsewhere" / "passwd", scratch.path / "dangling");
+  // A stage solved at once, so that the output's refusal comes at once too.
+  std::string floor = "NSTG 1\r\n[ STG 1] a floor\r\nKELPOX=0\r\nKELPOY=160\r\n";
+  for (int row = 0; row < 9; ++row) floor += "|0000000000000000|\r\n";
+  write_text(scratch.path / "floor.stg", floor + "|1111111111111111|\r\nthe end\r\n");
 }
 
 class HostileFileTest : public ::testing::TestWithParam<Case> {};
@@ -117,7 +121,7 @@ const std::vector<Program> writers = {
     {"recording", "kelpo", {"--headless", "--data", "{run}", "--record", "{file}", "--until", "10"}},
     {"png", "kelpo-img", {"to-png", image, "{file}", "--palette", palette}},
     {"image", "kelpo-img", {"mirror", image, "{file}"}},
-    {"solve_script", "kelpo-stage", {"solve", stages, "--stage", "1", "--script", "{file}"}},
+    {"solve_script", "kelpo-stage", {"solve", "{dir}/floor.stg", "--script", "{file}"}},
     {"render", "kelpo-stage", {"render", stages, "--stage", "1", "{file}"}},
 };
 

@@ -69,6 +69,16 @@ for at in fsync "write:$work/art/olim.bsv"; do
   only_files "$work/art" olim.bsv
 done
 
+# Killed between naming its new file and the rename, a writer leaves that
+# file; the next write of the same name takes the dead writer's file away.
+rm -rf "$work/art" && mkdir "$work/art"
+printf 'a maker'"'"'s tile' >"$work/art/olim.bsv"
+killed_at rename "$run_dir/kelpo-img" from-png "$work/olim.png" "$work/art/olim.bsv" --palette "$pal" >/dev/null 2>&1
+[ $? -eq 137 ] || fail "from-png was not killed at rename"
+[ "$(ls -A "$work/art" | wc -l)" -eq 2 ] || fail "a kill at rename left $(ls -A "$work/art"), not the tile and a temporary file"
+"$run_dir/kelpo-img" from-png "$work/olim.png" "$work/art/olim.bsv" --palette "$pal" >/dev/null 2>&1 || fail "from-png after the kill"
+only_files "$work/art" olim.bsv
+
 # The stage tools' script and picture, and a headless shot: killed, nothing is left.
 mkdir "$work/out" "$work/stages"
 {

@@ -85,4 +85,25 @@ wait_title '^kelpo - niveau 3, .+'
 stop
 grep -q '^furthest = 5$' "$progress" || fail "the other window's stage 5 is lost: $(cat "$progress")"
 grep -q '^fullscreen = yes$' "$config" || fail "the other window's fullscreen is lost: $(cat "$config")"
-echo "ok: stage 2 kept, picked with F2 and played; two windows merged"
+
+# A damaged progress file: one note, a fresh start, the file written anew
+# whole with the mode a new file gets (an unreadable one does not stay so).
+printf 'furthest = lots\n' >"$progress"
+chmod 000 "$progress"
+start
+wait_event "screen mode=text"
+stop
+grep -qF "kelpo: progress file '$progress' is damaged: starting from stage 1" "$work/out.txt" ||
+  fail "no note of the damaged progress file: $(cat "$work/out.txt")"
+grep -q '^furthest = 1$' "$progress" || fail "the damaged progress file is not written anew: $(cat "$progress")"
+[ "$(stat -c %a "$progress")" = "$(printf '%o' $((0666 & ~$(umask))))" ] ||
+  fail "the progress file keeps mode $(stat -c %a "$progress")"
+
+# A FIFO in its place never holds the window: a note, and the game starts.
+rm "$progress" && mkfifo "$progress"
+start
+wait_event "screen mode=text"
+stop
+grep -qF "kelpo: progress file '$progress': a FIFO, not a file: starting from stage 1, progress not kept" \
+  "$work/out.txt" || fail "no note of the FIFO: $(cat "$work/out.txt")"
+echo "ok: stage 2 kept, picked with F2 and played; two windows merged; a damaged file and a FIFO noted"

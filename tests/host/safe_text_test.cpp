@@ -43,5 +43,17 @@ TEST(Shortened, CutsAfterTwoHundredCharactersWithAnEllipsis) {
   EXPECT_EQ(in_quotes("a\x1b"), "'a\\x1b'");
 }
 
+// A program's message with its arguments in it, as given or already escaped:
+// each one is cut, control bytes escaped, the rest of the line kept.
+TEST(MessageLine, CutsAndEscapesTheArgumentsItNames) {
+  const std::string name = "\x1b]0;owned\x07" + std::string(1000, 'n');
+  const std::string cut = "\\x1b]0;owned\\x07" + std::string(190, 'n') + "…";  // 200 characters, an escaped byte one of them
+  const std::vector<std::string> args{"--stages", name};
+  EXPECT_EQ(message_line("cannot read the stage file '" + name + "': a FIFO, not a file", args),
+            "cannot read the stage file '" + cut + "': a FIFO, not a file");
+  EXPECT_EQ(message_line("looked for in " + printable(name) + "/tiles", args), "looked for in " + cut + "/tiles");
+  EXPECT_EQ(message_line("--stages: a short one \x07", args), "--stages: a short one \\x07");
+}
+
 }  // namespace
 }  // namespace kelpo

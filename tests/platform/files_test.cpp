@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "pc_fixture.h"
+#include "platform/read_file.h"
 
 namespace kelpo {
 namespace {
@@ -304,6 +305,43 @@ TEST_F(FilesTest, AFifoInPlaceOfADataFileIsNotFoundAndDoesNotWait) {
   std::vector<std::uint8_t> out;
   EXPECT_EQ(read_bytes_at(h.pc, 1, 1, 2, out), 2U);
   EXPECT_EQ(out, (std::vector<std::uint8_t>{'a', 'b'}));
+}
+
+// The one reader of whole files: what is not a regular file is refused
+// before a byte is read, and nothing larger than its kind holds is read.
+TEST(ReadFileText, RefusesWhatIsNoFileOrTooLargeBeforeReadingIt) {
+  testing::ScratchDir scratch;
+  scratch.write("small.txt", "furthest = 3\n");
+  scratch.write("large.txt", std::string(progress_limit.bytes + 1, '#'));
+  ::mkfifo((scratch.path / "fifo").c_str(), 0600);
+  const struct {
+    const char* name;
+    std::string path;
+    ReadRefusal refusal;
+    std::string says;  // after the quoted name
+  } cases[] = {
+      {"fifo", (scratch.path / "fifo").string(), ReadRefusal::NotAFile, "a FIFO, not a file"},
+      {"folder", scratch.path.string(), ReadRefusal::NotAFile, "a folder, not a file"},
+      {"device", "/dev/zero", ReadRefusal::NotAFile, "a device, not a file"},
+      {"too_large", (scratch.path / "large.txt").string(), ReadRefusal::TooLarge,
+       "larger than 4 KB, more than a progress file holds"},
+      {"missing", (scratch.path / "none.txt").string(), ReadRefusal::Missing, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    try {
+      read_file_text(c.path, progress_limit);
+      ADD_FAILURE() << c.name << " was read";
+    } catch (const ReadError& error) {
+      EXPECT_EQ(error.refusal, c.refusal) << c.name;
+      EXPECT_EQ(std::string(error.what()), "'" + c.path + "': " + c.says) << c.name;
+    }
+  }
+  EXPECT_EQ(read_file_text(scratch.path / "small.txt", progress_limit), "furthest = 3\n");
+  // Past one piece: every byte, in order.
+  std::string long_text(200'000, 'x');
+  long_text[123'456] = 'y';
+  scratch.write("long.txt", long_text);
+  EXPECT_EQ(read_file_text(scratch.path / "long.txt", script_limit), long_text);
 }
 
 TEST_F(FilesTest, AFileNumberInUseCannotBeOpenedAgain) {
