@@ -60,6 +60,8 @@ play)
   # The system's libpng and zlib, not copies of them.
   ldd "$root/usr/games/kelpo" | grep -q 'libpng16\.so' || fail "kelpo does not link the system's libpng"
   ldd "$root/usr/games/kelpo" | grep -q 'libz\.so' || fail "kelpo does not link the system's zlib"
+  # SDL is its window program's alone: a headless run maps none of it.
+  ! ldd "$root/usr/games/kelpo" | grep -qi 'sdl' || fail "kelpo links SDL"
 
   # From a folder without data and with no --data: the unpacked kelpo finds its own.
   mkdir "$work/elsewhere"
