@@ -77,7 +77,6 @@ void BM_FadeStep(benchmark::State& state) {
   int lit = 0;
   for (const Rgb& entry : saved.dac) lit += entry.red + entry.green + entry.blue > 0 ? 1 : 0;
   if (lit == 0) state.SkipWithError("no palette: nothing to fade");
-  state.counters["lit_entries"] = lit;
   for (auto _ : state) {
     // Down and back up: the DAC never settles, so every step does its work.
     fade_out_step(machine.pc);
