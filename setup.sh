@@ -10,8 +10,12 @@ kelpo_need() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # From the package lists and archives already here when they serve; the
+  # lists are fetched again only when they do not.
+  local install=($sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=900 "${missing[@]}")
+  "${install[@]}" 2>/dev/null && return 0
   $sudo apt-get update -qq || true
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq -o DPkg::Lock::Timeout=900 "${missing[@]}"
+  "${install[@]}"
 }
 
 kelpo_build_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)

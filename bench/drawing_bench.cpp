@@ -4,6 +4,7 @@
 
 #include "backends/headless/backend_headless.h"
 #include "gfx/fade.h"
+#include "gfx/palette_file.h"
 #include "gfx/sprite_set.h"
 #include "platform/platform.h"
 #include "platform/shown_picture.h"
@@ -13,12 +14,12 @@ namespace {
 
 using namespace kelpo;
 
-Image image_of(int width, int height) {
+Image image_of(int width, int height, int seed = 7) {
   Image image{(4 + width * height + 1) / 2};
   image.storage[0] = static_cast<std::uint8_t>((width * 8) & 0xFF);
   image.storage[1] = static_cast<std::uint8_t>((width * 8) >> 8);
   image.storage[2] = static_cast<std::uint8_t>(height);
-  for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p * 7);
+  for (std::size_t p = 4; p < image.storage.size(); ++p) image.storage[p] = static_cast<std::uint8_t>(p * seed);
   return image;
 }
 
@@ -29,14 +30,18 @@ struct Pc {
 };
 
 // Arguments: width, height, 0 Copy / 1 Xor. Counters: pixels a second.
+// Two pictures in turn, as frames bring new ones: a Copy of the picture
+// already there would return at once and time nothing.
 void BM_PutImage(benchmark::State& state) {
   Pc machine;
   const auto width = static_cast<int>(state.range(0));
   const auto height = static_cast<int>(state.range(1));
   const DrawMode mode = state.range(2) == 0 ? DrawMode::Copy : DrawMode::Xor;
-  const Image image = image_of(width, height);
+  const Image pictures[] = {image_of(width, height, 7), image_of(width, height, 13)};
+  std::size_t next = 0;
   for (auto _ : state) {
-    put_image(machine.pc, 0, 0, image, mode);
+    put_image(machine.pc, 0, 0, pictures[next], mode);
+    next ^= 1;
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * width * height);
@@ -62,9 +67,16 @@ void BM_DrawStage(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawStage);
 
+// The game's own palette, one step down and back up to it.
 void BM_FadeStep(benchmark::State& state) {
   Pc machine;
+  machine.pc.files.root = KELPO_RUN_DIR;
+  load_palette_file(machine.pc, "palettes\\kelpo.pal");
   SavedPalette saved;
+  saved.dac = machine.pc.dac;
+  int lit = 0;
+  for (const Rgb& entry : saved.dac) lit += entry.red + entry.green + entry.blue > 0 ? 1 : 0;
+  if (lit == 0) state.SkipWithError("no palette: nothing to fade");
   for (auto _ : state) {
     // Down and back up: the DAC never settles, so every step does its work.
     fade_out_step(machine.pc);

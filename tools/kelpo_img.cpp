@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "host/data_path.h"
 #include "host/data_search.h"
+#include "host/version.h"
 #include "platform/platform.h"
 #include "platform/read_file.h"
 #include "platform/safe_text.h"
@@ -67,7 +68,7 @@ const char* const palette_help =
 std::string usage_text() {
   std::string text;
   for (const Command& command : commands) text += std::string(text.empty() ? "usage: " : "       ") + command.usage + "\n";
-  return text + "       kelpo-img COMMAND --help\n       kelpo-img --help\n";
+  return text + "       kelpo-img COMMAND --help\n       kelpo-img --version | --help\n";
 }
 
 const Command* find_command(const std::string& name) {
@@ -131,24 +132,23 @@ std::optional<std::array<IndexedImage, 24>> images_for(const fs::path& picture, 
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& args) {
-  if (args.empty()) throw Usage{"no command"};
-  const std::string& command = args[0];
-  const Command* known = find_command(command);
-  if (known == nullptr) throw Usage{"unknown command " + command};
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help" || args[i] == "-h") {
-      std::printf("%s", help_text(known).c_str());
-      return 0;
-    }
-  }
+// A command's files and options, checked against one another.
+struct Request {
+  std::string command;
   std::vector<std::string> files;
   std::optional<fs::path> palette_path;
   std::optional<fs::path> data;
   bool nearest = false;
+};
+
+Request parse_request(const std::string& command, const std::vector<std::string>& args) {
+  Request request{command, {}, {}, {}, false};
+  std::vector<std::string>& files = request.files;
+  std::optional<fs::path>& palette_path = request.palette_path;
+  std::optional<fs::path>& data = request.data;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--nearest") {
-      nearest = true;
+      request.nearest = true;
     } else if (args[i] == "--palette") {
       if (i + 1 == args.size()) throw Usage{"--palette needs a file"};
       palette_path = args[++i];
@@ -171,35 +171,78 @@ int run(const std::vector<std::string>& args) {
       throw ArtError(data->string() + ": no " + kelpo::host_path(kelpo::palette_file) + " in it");
     }
   }
-  if (command == "mirror") {
-    if (palette_path || nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
-    const IndexedImage image = mirrored(read_bsv(files[0]));
-    if (const ArtRole* role = find_role(fs::path(files[1]).stem().string()); role != nullptr) check_fits(*role, image);
-    write_bsv(files[1], image);
-    return 0;
-  }
-  if (command == "sheet") {
-    if (palette_path) throw Usage{"sheet uses RUNDIR/palettes/kelpo.pal"};
-    const Font font = parse_font(builtin_font_text(), "built-in font");
-    write_rgb_png(files[1], contact_sheet(files[0], font));
-    return 0;
-  }
-  if (nearest && command != "from-png") throw Usage{"--nearest is for from-png"};
-  const bool palette_given = palette_path.has_value();
+  return request;
+}
+
+int mirror(const Request& request) {
+  const std::vector<std::string>& files = request.files;
+  if (request.palette_path || request.nearest) throw Usage{"mirror takes only IN.bsv and OUT.bsv"};
+  const IndexedImage image = mirrored(read_bsv(files[0]));
+  if (const ArtRole* role = find_role(fs::path(files[1]).stem().string()); role != nullptr) check_fits(*role, image);
+  write_bsv(files[1], image);
+  return 0;
+}
+
+int sheet(const Request& request) {
+  const std::vector<std::string>& files = request.files;
+  if (request.palette_path) throw Usage{"sheet uses RUNDIR/palettes/kelpo.pal"};
+  const Font font = parse_font(builtin_font_text(), "built-in font");
+  write_rgb_png(files[1], contact_sheet(files[0], font));
+  return 0;
+}
+
+int to_png(Request& request) {
+  const std::vector<std::string>& files = request.files;
+  std::optional<fs::path>& palette_path = request.palette_path;
   if (!palette_path) palette_path = palette_beside(files[0]);
-  if (command == "to-png" && fs::path(files[0]).extension() == ".bmp") {
+  if (fs::path(files[0]).extension() == ".bmp") {
     // The picture file carries its own colours.
     const BmpPicture picture = decode_bmp(read_file_bytes(files[0]), files[0]);
     write_indexed_png(files[1], picture.image, picture.colour_table);
     return 0;
   }
-  if (command == "to-png") {
-    if (!palette_path) palette_path = installed_palette();
-    if (!palette_path) throw ArtError(files[0] + ": no palette found; give one with --palette");
-    const IndexedImage image = read_bsv(files[0]);
-    write_indexed_png(files[1], image, read_palette(*palette_path));
-    return 0;
+  if (!palette_path) palette_path = installed_palette();
+  if (!palette_path) throw ArtError(files[0] + ": no palette found; give one with --palette");
+  const IndexedImage image = read_bsv(files[0]);
+  write_indexed_png(files[1], image, read_palette(*palette_path));
+  return 0;
+}
+
+// from-png's picture file: within the picture's room, and with colours of
+// its own only where they spare those the images use.
+void write_picture(const Request& request, const fs::path& out, const Palette& palette, const fs::path& palette_path) {
+  const std::vector<std::string>& files = request.files;
+  const PngPicture png = read_picture_png(files[0], palette, request.nearest);
+  report_moved(files[0], png);
+  const IndexedImage& image = png.image;
+  if (image.width > picture_max_width || image.height > picture_max_height) {
+    throw ArtError(out.string() + ": the picture is " + std::to_string(image.width) + "x" +
+                   std::to_string(image.height) + ", larger than the " + std::to_string(picture_max_width) + "x" +
+                   std::to_string(picture_max_height) + " that shows at (50, 0)");
   }
+  BuiltArt art;
+  art.palette = palette;
+  art.picture = image;
+  // An RGB PNG was matched to the palette and shows exactly its colours;
+  // an indexed one keeps its own, which must spare the colours the images use.
+  art.picture_colours = png.colours ? *png.colours : picture_table_for(palette);
+  if (png.colours) {
+    const auto images = images_for(out, palette_path);
+    if (!images) {
+      throw ArtError(out.string() + ": no tiles/*.bsv found beside it or beside the palette, so its own colours "
+                     "cannot be checked against those the images use; give --palette RUNDIR/palettes/kelpo.pal");
+    }
+    art.images = *images;
+    check_picture_colours(art);
+  }
+  write_file_bytes(out, encode_bmp(art.picture, art.picture_colours));
+}
+
+int from_png(Request& request) {
+  const std::vector<std::string>& files = request.files;
+  std::optional<fs::path>& palette_path = request.palette_path;
+  const bool palette_given = palette_path.has_value();
+  if (!palette_path) palette_path = palette_beside(files[0]);
   const fs::path out = files[1];
   std::string kind = out.extension().string();
   for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -212,38 +255,34 @@ int run(const std::vector<std::string>& args) {
   if (!palette_path) throw ArtError(files[0] + ": no palette found to match its colours; give one with --palette");
   const Palette palette = read_palette(*palette_path);
   if (kind == ".bmp") {
-    const PngPicture png = read_picture_png(files[0], palette, nearest);
-    report_moved(files[0], png);
-    const IndexedImage& image = png.image;
-    if (image.width > picture_max_width || image.height > picture_max_height) {
-      throw ArtError(out.string() + ": the picture is " + std::to_string(image.width) + "x" +
-                     std::to_string(image.height) + ", larger than the " + std::to_string(picture_max_width) + "x" +
-                     std::to_string(picture_max_height) + " that shows at (50, 0)");
-    }
-    BuiltArt art;
-    art.palette = palette;
-    art.picture = image;
-    // An RGB PNG was matched to the palette and shows exactly its colours;
-    // an indexed one keeps its own, which must spare the colours the images use.
-    art.picture_colours = png.colours ? *png.colours : picture_table_for(palette);
-    if (png.colours) {
-      const auto images = images_for(out, *palette_path);
-      if (!images) {
-        throw ArtError(out.string() + ": no tiles/*.bsv found beside it or beside the palette, so its own colours "
-                       "cannot be checked against those the images use; give --palette RUNDIR/palettes/kelpo.pal");
-      }
-      art.images = *images;
-      check_picture_colours(art);
-    }
-    write_file_bytes(out, encode_bmp(art.picture, art.picture_colours));
+    write_picture(request, out, palette, *palette_path);
     return 0;
   }
-  const PngPicture png = read_png(files[0], &palette, nearest);
+  const PngPicture png = read_png(files[0], &palette, request.nearest);
   report_moved(files[0], png);
   const IndexedImage& image = png.image;
   if (const ArtRole* role = find_role(out.stem().string()); role != nullptr) check_fits(*role, image);
   write_bsv(out, image);
   return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw Usage{"no command"};
+  const std::string& command = args[0];
+  const Command* known = find_command(command);
+  if (known == nullptr) throw Usage{"unknown command " + command};
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      std::printf("%s", help_text(known).c_str());
+      return 0;
+    }
+  }
+  Request request = parse_request(command, args);
+  if (command == "mirror") return mirror(request);
+  if (command == "sheet") return sheet(request);
+  if (request.nearest && command != "from-png") throw Usage{"--nearest is for from-png"};
+  if (command == "to-png") return to_png(request);
+  return from_png(request);
 }
 
 }  // namespace
@@ -252,6 +291,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s", help_text(nullptr).c_str());
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("kelpo-img %s\n", kelpo::kelpo_version().c_str());
     return 0;
   }
   try {

@@ -241,9 +241,8 @@ void write_file_whole(const std::filesystem::path& path, std::string_view bytes,
     if (keep) {
       // The new file is the old one's: its owner where we may, and its
       // permissions, which the umask must not narrow.
-      // (A user may not give a file away: then it is theirs, and that is fine.)
-      if (::fchown(temp.file.fd, info.st_uid, info.st_gid) != 0) {
-      }
+      // An owner we may not give it (not root) leaves it ours.
+      [[maybe_unused]] const bool owned = ::fchown(temp.file.fd, info.st_uid, info.st_gid) == 0;
       (void)::fchmod(temp.file.fd, mode);
     }
     if (const int error = write_all(temp.file.fd, bytes); error != 0) fail(error);

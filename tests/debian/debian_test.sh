@@ -132,6 +132,8 @@ play)
   # The system's libpng and zlib, not copies of them.
   readelf -d "$root/usr/games/kelpo" | grep -q 'NEEDED.*\[libpng16\.so' || fail "kelpo does not link the system's libpng"
   ldd "$root/usr/games/kelpo" | grep -q 'libz\.so' || fail "kelpo does not use the system's zlib"
+  # SDL is its window program's alone: a headless run maps none of it.
+  ! readelf -d "$root/usr/games/kelpo" | grep -qi 'NEEDED.*sdl' || fail "kelpo links SDL"
 
   # From a folder without data and with no --data: the unpacked kelpo finds its own.
   mkdir "$scratch/elsewhere"

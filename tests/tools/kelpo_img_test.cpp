@@ -436,6 +436,18 @@ TEST(KelpoImgHelp, EveryCommandAnswersHelp) {
   EXPECT_NE(testing::read_text(out).find("kelpo-img mirror IN.bsv OUT.bsv"), std::string::npos);
 }
 
+// One line, the version kelpo itself tells.
+TEST(KelpoImgVersion, IsKelposOwnInOneLine) {
+  ScratchDir scratch;
+  const fs::path img_out = scratch.path / "img.txt";
+  const fs::path kelpo_out = scratch.path / "kelpo.txt";
+  ASSERT_EQ(run_command(tool + " --version >" + quoted(img_out), scratch.path).status, 0);
+  ASSERT_EQ(run_command(std::string(KELPO_PATH) + " --version >" + quoted(kelpo_out), scratch.path).status, 0);
+  const std::string kelpo_line = testing::read_text(kelpo_out);
+  ASSERT_EQ(kelpo_line.rfind("kelpo ", 0), 0U) << kelpo_line;
+  EXPECT_EQ(testing::read_text(img_out), "kelpo-img " + kelpo_line.substr(6));
+}
+
 // Without --palette and away from a run directory: the palette of the game's
 // files beside the program, as kelpo finds them; a program with none says so.
 TEST(KelpoImgFromPng, FindsThePaletteAsTheGameFindsItsFiles) {

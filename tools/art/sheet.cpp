@@ -45,20 +45,28 @@ int label_width(const Font& font, const std::string& text) {
 
 }  // namespace
 
-RgbImage contact_sheet(const fs::path& run, const Font& font) {
-  const Palette palette = read_palette(run / host_path(palette_file));
-  std::optional<BmpPicture> picture;
-  if (const fs::path picture_path = run / host_path(picture_file); fs::exists(picture_path))
-    picture = decode_bmp(read_file_bytes(picture_path), picture_path.string());
-  // The viewer takes the table's components / 4; on the 0..255 scale that is what shows.
-  Palette picture_table{};
-  if (picture)
-    for (std::size_t i = 0; i < 256; ++i) {
-      const Rgb8 c = picture->colour_table[i];
-      auto six = [](int v) { return static_cast<std::uint8_t>((v / 4 * 255 + 31) / 63); };
-      picture_table[i] = {six(c.r), six(c.g), six(c.b)};
-    }
+namespace {
 
+constexpr int gap = 12;
+constexpr int swatch = 14;
+
+// The picture's own colour table as the viewer shows it: it takes the
+// table's components / 4; on the 0..255 scale that is what shows.
+Palette shown_picture_table(const BmpPicture& picture) {
+  Palette table{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    const Rgb8 c = picture.colour_table[i];
+    auto six = [](int v) { return static_cast<std::uint8_t>((v / 4 * 255 + 31) / 63); };
+    table[i] = {six(c.r), six(c.g), six(c.b)};
+  }
+  return table;
+}
+
+// The images in their rows: the pictures and the cursor, the tiles (two by
+// two, to see their seams), the sprites (right-facing poses first), and
+// kelpon.bmp when there is one.
+std::vector<std::vector<Item>> sheet_rows(const fs::path& run, const Palette& palette,
+                                          const std::optional<BmpPicture>& picture, const Palette& picture_table) {
   std::vector<std::vector<Item>> rows(4);
   for (const ArtRole& role : art_roles()) {
     const fs::path file = run / "tiles" / (std::string(role.stem) + ".bsv");
@@ -85,22 +93,69 @@ RgbImage contact_sheet(const fs::path& run, const Font& font) {
   if (picture) rows[3].push_back({"kelpon.bmp", std::to_string(picture->image.width) + "x" +
                                                     std::to_string(picture->image.height),
                                   picture->image, &picture_table, 2});
+  return rows;
+}
 
-  const int gap = 12, swatch = 14;
-  const int line = font.height + 3;
+int line_height(const Font& font) { return font.height + 3; }
+int shown_width(const Item& item) { return item.image.width * item.repeat_x * item.zoom; }
+int shown_height(const Item& item) { return item.image.height * item.repeat_y * item.zoom; }
+// An item's room across: its framed image or its labels, whichever is wider.
+int item_width(const Font& font, const Item& item) {
+  return std::max({shown_width(item) + 2, label_width(font, item.label), label_width(font, item.note)});
+}
+int item_height(const Font& font, const Item& item) { return shown_height(item) + 2 + 2 * line_height(font); }
+
+// Its labels, then the image in a frame, its top left corner at x, y.
+void draw_item(RgbImage& sheet, const Font& font, const Item& item, int x, int y) {
+  const int line = line_height(font);
+  write_label(sheet, font, item.label, x, y, ink);
+  write_label(sheet, font, item.note, x, y + line, dim);
+  const int top = y + 2 * line;
+  const int iw = shown_width(item), ih = shown_height(item);
+  for (int j = -1; j <= ih; ++j)
+    for (int i = -1; i <= iw; ++i) {
+      if (i < 0 || j < 0 || i == iw || j == ih) {
+        sheet.set(x + 1 + i, top + 1 + j, frame);
+        continue;
+      }
+      const int px = (i / item.zoom) % item.image.width, py = (j / item.zoom) % item.image.height;
+      sheet.set(x + 1 + i, top + 1 + j, shown_colour((*item.colours)[item.image.at(px, py)]));
+    }
+}
+
+// The 256 colours, sixteen a row, each row numbered, below top.
+void draw_palette(RgbImage& sheet, const Font& font, const Palette& palette, int top) {
+  write_label(sheet, font, "palettes/kelpo.pal", gap, top - line_height(font), ink);
+  for (int i = 0; i < 256; ++i) {
+    const int sx = gap + 40 + (i % 16) * swatch, sy = top + (i / 16) * swatch;
+    if (i % 16 == 0) write_label(sheet, font, std::to_string(i), gap, sy + (swatch - font.height) / 2, dim);
+    for (int j = 0; j < swatch - 1; ++j)
+      for (int k = 0; k < swatch - 1; ++k) sheet.set(sx + k, sy + j, shown_colour(palette[static_cast<std::size_t>(i)]));
+  }
+}
+
+}  // namespace
+
+RgbImage contact_sheet(const fs::path& run, const Font& font) {
+  const Palette palette = read_palette(run / host_path(palette_file));
+  std::optional<BmpPicture> picture;
+  if (const fs::path picture_path = run / host_path(picture_file); fs::exists(picture_path))
+    picture = decode_bmp(read_file_bytes(picture_path), picture_path.string());
+  const Palette picture_table = picture ? shown_picture_table(*picture) : Palette{};
+  const std::vector<std::vector<Item>> rows = sheet_rows(run, palette, picture, picture_table);
+
   // Lay the rows out first to learn the sheet's size.
   int width = 0, height = gap;
   for (const auto& row : rows) {
     int w = gap, h = 0;
     for (const Item& item : row) {
-      const int iw = item.image.width * item.repeat_x * item.zoom;
-      w += std::max({iw + 2, label_width(font, item.label), label_width(font, item.note)}) + gap;
-      h = std::max(h, item.image.height * item.repeat_y * item.zoom + 2 + 2 * line);
+      w += item_width(font, item) + gap;
+      h = std::max(h, item_height(font, item));
     }
     width = std::max(width, w);
     height += h + gap;
   }
-  const int palette_top = height + line;
+  const int palette_top = height + line_height(font);
   width = std::max(width, gap + 16 * swatch + 40 + gap);
   height = palette_top + 16 * swatch + gap;
 
@@ -109,31 +164,13 @@ RgbImage contact_sheet(const fs::path& run, const Font& font) {
   for (const auto& row : rows) {
     int x = gap, h = 0;
     for (const Item& item : row) {
-      write_label(sheet, font, item.label, x, y, ink);
-      write_label(sheet, font, item.note, x, y + line, dim);
-      const int top = y + 2 * line;
-      const int iw = item.image.width * item.repeat_x * item.zoom, ih = item.image.height * item.repeat_y * item.zoom;
-      for (int j = -1; j <= ih; ++j)
-        for (int i = -1; i <= iw; ++i) {
-          if (i < 0 || j < 0 || i == iw || j == ih) {
-            sheet.set(x + 1 + i, top + 1 + j, frame);
-            continue;
-          }
-          const int px = (i / item.zoom) % item.image.width, py = (j / item.zoom) % item.image.height;
-          sheet.set(x + 1 + i, top + 1 + j, shown_colour((*item.colours)[item.image.at(px, py)]));
-        }
-      x += std::max({iw + 2, label_width(font, item.label), label_width(font, item.note)}) + gap;
-      h = std::max(h, ih + 2 + 2 * line);
+      draw_item(sheet, font, item, x, y);
+      x += item_width(font, item) + gap;
+      h = std::max(h, item_height(font, item));
     }
     y += h + gap;
   }
-  write_label(sheet, font, "palettes/kelpo.pal", gap, palette_top - line, ink);
-  for (int i = 0; i < 256; ++i) {
-    const int sx = gap + 40 + (i % 16) * swatch, sy = palette_top + (i / 16) * swatch;
-    if (i % 16 == 0) write_label(sheet, font, std::to_string(i), gap, sy + (swatch - font.height) / 2, dim);
-    for (int j = 0; j < swatch - 1; ++j)
-      for (int k = 0; k < swatch - 1; ++k) sheet.set(sx + k, sy + j, shown_colour(palette[static_cast<std::size_t>(i)]));
-  }
+  draw_palette(sheet, font, palette, palette_top);
   return sheet;
 }
 

@@ -58,6 +58,7 @@ class SdlWindow final : public Backend {
   using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
   using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
 
+  // pump(pc)'s work, within a call of the backend's already under way.
   void pump();
   // Whether an event was a key or button going down for the game.
   bool handle(const SDL_Event& event);

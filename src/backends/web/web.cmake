@@ -65,22 +65,14 @@ set(web_link_options
 
 # The waits give the browser its turn, the program resumes where it was
 # (Asyncify). Only the functions that can be on the stack while the program
-# rests need its bookkeeping: a first link, with names, tells which.
+# rests need its bookkeeping: links with names tell which.
 add_executable(kelpo_calls $<TARGET_OBJECTS:kelpo_web>)
 target_link_libraries(kelpo_calls PRIVATE kelpo_web)
 set_target_properties(kelpo_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/calls SUFFIX .js)
 target_link_options(kelpo_calls PRIVATE ${web_link_options} --profiling-funcs -Wl,--save-temps)
-set(waits ${CMAKE_BINARY_DIR}/calls/waits.txt)
-add_custom_command(OUTPUT ${waits}
-  COMMAND ${KELPO_WASM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wasm -o ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat
-  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs ${CMAKE_BINARY_DIR}/calls/kelpo_calls.wat ${waits}
-          rest_ms "kelpo::WebBackend::idle_until("
-  DEPENDS kelpo_calls ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs
-  VERBATIM)
-add_custom_target(kelpo_waits DEPENDS ${waits})
 
 # Only the functions that catch exceptions keep the exception glue around
-# their calls: the same first link, its IR after link-time inlining, tells
+# their calls: the first link, its IR after link-time inlining, tells
 # which (see catches.mjs).
 set(catches ${CMAKE_BINARY_DIR}/calls/catches.txt)
 add_custom_command(OUTPUT ${catches}
@@ -90,6 +82,25 @@ add_custom_command(OUTPUT ${catches}
   DEPENDS kelpo_calls ${PROJECT_SOURCE_DIR}/tools/web/catches.mjs
   VERBATIM)
 add_custom_target(kelpo_catches DEPENDS ${catches})
+
+# The waits, from a second link made as the module's is, only those
+# functions keeping their glue: it inlines what the module's link inlines,
+# so that every function listed is one the module has.
+add_executable(kelpo_wait_calls $<TARGET_OBJECTS:kelpo_web>)
+target_link_libraries(kelpo_wait_calls PRIVATE kelpo_web)
+set_target_properties(kelpo_wait_calls PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/calls SUFFIX .js)
+add_dependencies(kelpo_wait_calls kelpo_catches)
+set_property(TARGET kelpo_wait_calls APPEND PROPERTY LINK_DEPENDS ${catches})
+target_link_options(kelpo_wait_calls PRIVATE ${web_link_options} --profiling-funcs
+  "SHELL:-sEXCEPTION_CATCHING_ALLOWED=@${catches}")
+set(waits ${CMAKE_BINARY_DIR}/calls/waits.txt)
+add_custom_command(OUTPUT ${waits}
+  COMMAND ${KELPO_WASM_DIS} ${CMAKE_BINARY_DIR}/calls/kelpo_wait_calls.wasm -o ${CMAKE_BINARY_DIR}/calls/kelpo_wait_calls.wat
+  COMMAND ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs ${CMAKE_BINARY_DIR}/calls/kelpo_wait_calls.wat ${waits}
+          rest_ms "kelpo::WebBackend::idle_until("
+  DEPENDS kelpo_wait_calls ${PROJECT_SOURCE_DIR}/tools/web/waits.mjs
+  VERBATIM)
+add_custom_target(kelpo_waits DEPENDS ${waits})
 
 add_executable(kelpo $<TARGET_OBJECTS:kelpo_web>)
 target_link_libraries(kelpo PRIVATE kelpo_web)
