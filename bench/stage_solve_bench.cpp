@@ -3,7 +3,9 @@
 // read and by hand (goal for the whole set by hand: 2 s).
 #include <benchmark/benchmark.h>
 
+#include "stage/check_ways.h"
 #include "stage/play.h"
+#include "stage/rate.h"
 #include "stage/solver.h"
 #include "stage/timing.h"
 
@@ -40,7 +42,7 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
     stages = 0;
     double entry = 0.0;
     while (next_stage(rig)) {
-      const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), HandOptions{}, entry);
+      const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), HandOptions{}, entry).way;
       if (!way) {
         state.SkipWithError("a shipped stage has no way by hand");
         return;
@@ -54,6 +56,21 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
   state.counters["stages"] = stages;
 }
 BENCHMARK(BM_SolveShippedStagesByHand)->Unit(benchmark::kMillisecond);
+
+// kelpo-stage rate on the shipped stages: 200 tries a stage and the
+// mashing patterns (goal: 10 s on one core).
+void BM_RateShippedStages(benchmark::State& state) {
+  std::size_t stages = 0;
+  for (auto _ : state) {
+    RateOptions options;
+    options.tries = 200;
+    const auto ratings = rate_stage_file(KELPO_SHIPPED_STAGES, options);
+    stages = ratings.size();
+    benchmark::DoNotOptimize(ratings.data());
+  }
+  state.counters["stages"] = static_cast<double>(stages);
+}
+BENCHMARK(BM_RateShippedStages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,6 +1,10 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -15,9 +19,11 @@
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
+#include "platform/decimal.h"
 #include "platform/png.h"
 #include "platform/safe_text.h"
 #include "stage/play.h"
+#include "stage/rate.h"
 #include "stage/render.h"
 #include "stage/report.h"
 #include "stage/script.h"
@@ -31,10 +37,11 @@ using namespace kelpo;
 using namespace kelpo::stage_tools;
 
 const char* const usage =
-    "usage: kelpo-stage check FILE [--strict] [--gap MS]\n"
+    "usage: kelpo-stage check FILE [--strict] [--gap MS] [--no-mashing]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
+    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS]\n"
     "       kelpo-stage --help\n";
 
 const char* const help =
@@ -45,14 +52,20 @@ const char* const help =
     "       almost surely mistakes: a stage no person can finish is an error,\n"
     "       one with a key to time within less than 100 ms a warning. A clean\n"
     "       file gives one line: FILE: N stages, all finishable (narrowest\n"
-    "       window W ms). Status 0 with no error, 1 with one (with --strict,\n"
-    "       with a warning too).\n"
+    "       window W ms). A stage that a button-mashing pattern of rate wins in\n"
+    "       more than 4 of 20 starts is a warning too, unless its name says it\n"
+    "       is a rest (\"pour souffler\"); --no-mashing leaves that out. Status\n"
+    "       0 with no error, 1 with one (with --strict, with a warning too).\n"
     "solve  a way through each stage as a person plays it: keys pressed at\n"
-    "       least --gap MS apart (default 50), never two at once, each within a\n"
-    "       window of delays after the key before it that holds whatever the\n"
-    "       phase of the clock's tick; the most forgiving way (the widest\n"
-    "       narrowest window, then the fewest keys), each key with its delay\n"
-    "       and window in ms. --timing reads: the shortest way with every key\n"
+    "       least --gap MS apart (default 50), never two at once, in runs: a\n"
+    "       run starts with a key pressed once he stands still, and each key\n"
+    "       pressed while he moves has a window of delays after the run's\n"
+    "       first key; the windows of a run hold together, whatever the phase\n"
+    "       of the clock's tick. The most forgiving way (the widest narrowest\n"
+    "       window, then the shortest longest run, then the fewest keys) that\n"
+    "       also wins on a retry after a death (where it cannot, both ways),\n"
+    "       each key with its delay and window in ms, and the stage's longest\n"
+    "       run. --timing reads: the shortest way with every key\n"
     "       typed at the keyboard read that needs it (fewest keys, then fewest\n"
     "       passes). A way is one word a pass of the game:\n"
     "         .               no key: let the hero fall or stand\n"
@@ -66,7 +79,7 @@ const char* const help =
     "       file from the intro to the victory (from stage N with --stage), by\n"
     "       hand: timed keys, each in the middle of its window (@N reads with\n"
     "       --timing reads):\n"
-    "         kelpo --headless [--stage N] --script OUT\n"
+    "         kelpo --headless --stages FILE [--stage N] --script OUT\n"
     "       Status 0 when every stage can be finished (by hand, unless --timing\n"
     "       reads), 1 otherwise.\n"
     "render draws stage N as the game does, the hero at his start, with the\n"
@@ -80,6 +93,19 @@ const char* const help =
     "       steering keys, straddle), what its most forgiving way uses, its\n"
     "       keys and narrowest window, and the places from which a fall ends\n"
     "       in a pit.\n"
+    "rate   plays each stage --tries N times (default 200) as a person: the\n"
+    "       way of solve, each key at rest pressed once the hero stands still\n"
+    "       after a reaction of 150 to 350 ms, each key in motion at its moment\n"
+    "       from the run's first key with a normal error of --sigma MS (default\n"
+    "       40; --rhythm: each timed from the key before, the errors adding up),\n"
+    "       never two keys within --gap MS. A try after a death is a retry, in\n"
+    "       the state the death left. Prints the % of tries won and lost in a\n"
+    "       pit, the median time to finish, and the button-mashing patterns\n"
+    "       that win the stage, of 20 starts each: holding Right, Up and Right\n"
+    "       in turn every 150 and every 300 ms, Up or Right at random 100 to 250\n"
+    "       ms apart, Up and Right together every 300 ms. --seed S (default 1):\n"
+    "       the same seed, the same figures. With --stage N only stage N, entered\n"
+    "       as a game from stage 1 reaches it.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -120,16 +146,28 @@ fs::path render_data(const std::string& file) {
   throw std::runtime_error(data_not_found_message(folders));
 }
 
-int parse_stage_number(const std::string& text) {
-  std::size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
+// Numbers as kelpo reads its own: the whole text, digits with no blank
+// and no sign before them.
+template <typename Whole>
+Whole parse_whole(const std::string& text, const std::string& option, Whole least, Whole most) {
+  Whole n{};
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, n);
+  if (text.empty() || error != std::errc{} || stop != end || n < least || n > most) {
+    throw Usage{option + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most)};
   }
-  if (used != text.size() || n < 1 || n > 9999) throw Usage{"--stage needs a stage number from 1"};
   return n;
+}
+
+// The highest stage kelpo --stage takes.
+constexpr int last_stage_number = 32767;
+
+int parse_stage_number(const std::string& text) {
+  try {
+    return parse_whole<int>(text, "--stage", 1, last_stage_number);
+  } catch (const Usage&) {
+    throw Usage{"--stage needs a stage number from 1 to " + std::to_string(last_stage_number)};
+  }
 }
 
 void print_way(int number, const Way& way) {
@@ -142,25 +180,64 @@ void print_way(int number, const Way& way) {
   std::cout << '\n';
 }
 
-double parse_gap(const std::string& text) {
-  std::size_t used = 0;
-  double ms = -1.0;
-  try {
-    ms = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !(ms >= 0.0 && ms <= 1000.0)) throw Usage{"--gap needs milliseconds from 0 to 1000"};
-  return ms;
+double parse_ms(const std::string& text, const std::string& option) {
+  const auto ms = kelpo::parse_decimal(text);
+  if (!ms || !(*ms >= 0.0 && *ms <= 1000.0)) throw Usage{option + " needs milliseconds from 0 to 1000"};
+  return *ms;
 }
 
+// The header names every option the run needs: the stage file, and the
+// stage it starts at.
 void write_script(const std::string& file, int first, const std::string& script_out, const std::string& text) {
   std::ostringstream out;
   out << "# Plays " << fs::path(file).filename().string() << " from the intro to the victory, then the menu:\n"
-      << "#   kelpo --headless" << (first > 1 ? " --stage " + std::to_string(first) : std::string())
-      << " --script " << fs::path(script_out).filename().string() << "\n"
+      << "#   kelpo --headless --stages " << kelpo::printable(file) << (first > 1 ? " --stage " + std::to_string(first) : std::string())
+      << " --script " << kelpo::printable(script_out) << "\n"
       << text;
   kelpo::write_file_whole(script_out, out.str());
+}
+
+// A stage with no way by hand: whether a machine could finish it.
+void say_no_human_way(const std::string& file, int number, const HeroSpot& start, std::size_t places) {
+  PlayRig reads;
+  open_stage_file(reads, file);
+  skip_stages(reads, number);
+  next_stage(reads);
+  if (solve_stage(reads, start)) {
+    std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
+              << "together, or a key pressed before the game can take it; "
+              << "kelpo-stage solve --timing reads finds one\n";
+  } else {
+    std::cout << "stage " << number << ": cannot be finished: of the " << places
+              << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
+                 "keys a jump), none is at the right-hand edge\n";
+  }
+}
+
+// Where a retry after a death needs another way than the stage's entry: both.
+void say_retry(int number, const std::optional<RetryCheck>& retry) {
+  if (!retry || retry->same_way) return;
+  std::cout << "  " << retry->why << '\n';
+  if (retry->way) {
+    human_way_report(number, *retry->way, std::cout, "after a death");
+  } else {
+    std::cout << "stage " << number << " after a death: no human way\n";
+  }
+}
+
+// The ways of the stages after the last one solved, to the victory, for a script.
+bool solve_the_rest(PlayRig& rig, int next, const HandOptions& options, double entry, std::vector<HumanWay>& ways) {
+  for (int number = next; next_stage(rig); ++number) {
+    const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), options, entry).way;
+    if (!way) {
+      std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
+      return false;
+    }
+    ways.push_back(*way);
+    place(rig.game.hero, way->way.spots.back());
+    entry = way->end_ms;
+  }
+  return true;
 }
 
 int solve_by_hand(const std::string& file, std::optional<int> only, const std::optional<std::string>& script_out,
@@ -177,34 +254,23 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
     any = true;
     const HeroSpot start = spot_of(rig.game.hero);
     std::size_t places = 0;
-    const auto way = solve_stage_by_hand(rig, start, options, entry, &places);
-    if (way) {
+    const BothWays both = solve_for_both_entries(rig, start, options, entry, &places);
+    if (const auto& way = both.way) {
       human_way_report(number, *way, std::cout);
+      say_retry(number, both.retry);
       ways.push_back(*way);
       place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
     } else {
       all = false;
-      PlayRig reads;
-      open_stage_file(reads, file);
-      skip_stages(reads, number);
-      next_stage(reads);
-      if (solve_stage(reads, start)) {
-        std::cout << "stage " << number << ": no human way: every way to the right-hand edge needs two keys pressed "
-                  << "together, or a key pressed before the game can take it; "
-                  << "kelpo-stage solve --timing reads finds one\n";
-      } else {
-        std::cout << "stage " << number << ": cannot be finished: of the " << places
-                  << " places the hero can reach by walks, waits and jumps (steered at any rise, up to three steering "
-                     "keys a jump), none is at the right-hand edge\n";
-      }
+      say_no_human_way(file, number, start, places);
       place(rig.game.hero, start);
       entry = 0.0;
     }
     if (only) break;
   }
   if (!any) {
-    std::cout << "no stage " << first << " in " << file << '\n';
+    std::cout << "no stage " << first << " in " << kelpo::printable(file) << '\n';
     return 1;
   }
   if (script_out) {
@@ -213,18 +279,7 @@ int solve_by_hand(const std::string& file, std::optional<int> only, const std::o
       return 1;
     }
     // A script for one stage plays on to the victory: it needs every later stage.
-    if (only) {
-      for (int number = first + 1; next_stage(rig); ++number) {
-        const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), options, entry);
-        if (!way) {
-          std::cerr << "kelpo-stage: no script: stage " << number << " has no human way\n";
-          return 1;
-        }
-        ways.push_back(*way);
-        place(rig.game.hero, way->way.spots.back());
-        entry = way->end_ms;
-      }
-    }
+    if (only && !solve_the_rest(rig, first + 1, options, entry, ways)) return 1;
     write_script(file, first, *script_out, timed_script(ways, first));
   }
   return all ? 0 : 1;
@@ -300,6 +355,100 @@ int render(const std::string& file, int number, std::optional<fs::path> data, bo
   return 0;
 }
 
+// Everything a command line gives, before any command looks at it.
+struct Arguments {
+  std::string command;
+  std::vector<std::string> files;
+  std::optional<int> stage;
+  std::optional<std::string> script;
+  std::optional<double> gap;
+  std::optional<std::string> timing;
+  std::optional<double> sigma;
+  std::optional<int> tries;
+  std::optional<std::uint64_t> seed;
+  bool rhythm = false;
+  bool no_mashing = false;
+  bool strict = false;
+  bool path = false;
+  std::optional<fs::path> data;
+};
+
+Arguments parse_arguments(const std::vector<std::string>& args) {
+  Arguments a;
+  a.command = args[0];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const auto value = [&]() -> std::string {
+      if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
+      return args[++i];
+    };
+    const std::string& option = args[i];
+    if (option == "--stage") {
+      a.stage = parse_stage_number(value());
+    } else if (option == "--script") {
+      a.script = value();
+    } else if (option == "--gap") {
+      a.gap = parse_ms(value(), "--gap");
+    } else if (option == "--sigma") {
+      a.sigma = parse_ms(value(), "--sigma");
+    } else if (option == "--tries") {
+      a.tries = parse_whole<int>(value(), "--tries", 1, 1000000);
+    } else if (option == "--seed") {
+      a.seed = parse_whole<std::uint64_t>(value(), "--seed", 0, std::numeric_limits<std::uint64_t>::max());
+    } else if (option == "--timing") {
+      a.timing = value();
+      if (*a.timing != "human" && *a.timing != "reads") throw Usage{"--timing is human or reads"};
+    } else if (option == "--rhythm") {
+      a.rhythm = true;
+    } else if (option == "--no-mashing") {
+      a.no_mashing = true;
+    } else if (option == "--path") {
+      a.path = true;
+    } else if (option == "--data") {
+      a.data = value();
+    } else if (option == "--strict") {
+      a.strict = true;
+    } else if (option.rfind("--", 0) == 0) {
+      throw Usage{"unknown option " + option};
+    } else {
+      a.files.push_back(option);
+    }
+  }
+  return a;
+}
+
+// The options only some commands take, refused by the others.
+void refuse_others(const Arguments& a) {
+  const bool rate_options = a.sigma || a.tries || a.seed || a.rhythm;
+  if (a.command != "render" && (a.path || a.data)) throw Usage{"--path and --data are for render"};
+  if (a.command != "check" && (a.strict || a.no_mashing)) throw Usage{"--strict and --no-mashing are for check"};
+  if (a.command != "rate" && rate_options) throw Usage{"--sigma, --tries, --seed and --rhythm are for rate"};
+  if (a.command == "render") {
+    if (a.files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
+    if (!a.stage) throw Usage{"render needs --stage N"};
+    if (a.script || a.gap || a.timing) throw Usage{"render takes --stage, --data and --path"};
+    return;
+  }
+  if (a.files.size() != 1) throw Usage{a.command + " takes one stage file"};
+  if (a.command == "check" && (a.stage || a.script || a.timing)) throw Usage{"check takes only --strict and --gap"};
+  if (a.command == "curve" && (a.stage || a.script || a.timing)) throw Usage{"curve takes only --gap"};
+  if (a.command == "rate" && (a.script || a.timing)) throw Usage{"rate takes no --script nor --timing"};
+  if (a.command == "solve" && a.timing == "reads" && a.gap) throw Usage{"--gap is for human timing"};
+}
+
+int rate(const Arguments& a) {
+  RateOptions options;
+  options.hand.gap_ms = a.gap.value_or(default_gap_ms);
+  options.sigma_ms = a.sigma.value_or(options.sigma_ms);
+  options.tries = a.tries.value_or(options.tries);
+  options.seed = a.seed.value_or(options.seed);
+  options.rhythm = a.rhythm;
+  std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, keys in motion "
+            << (options.rhythm ? "from the key before" : "from the run's first key") << " within sigma "
+            << ms_text(options.sigma_ms) << " ms, seed " << options.seed << '\n';
+  for (const StageRating& rating : rate_stage_file(a.files[0], options, a.stage)) std::cout << rating_text(rating);
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw Usage{"no command"};
   const std::string& command = args[0];
@@ -311,66 +460,27 @@ int run(const std::vector<std::string>& args) {
       return 0;
     }
   }
-  std::vector<std::string> files;
-  std::optional<int> stage;
-  std::optional<std::string> script;
-  std::optional<double> gap;
-  std::optional<std::string> timing;
-  bool strict = false;
-  bool path = false;
-  std::optional<fs::path> data;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const auto value = [&]() -> std::string {
-      if (i + 1 == args.size()) throw Usage{args[i] + " needs a value"};
-      return args[++i];
-    };
-    if (args[i] == "--stage") {
-      stage = parse_stage_number(value());
-    } else if (args[i] == "--script") {
-      script = value();
-    } else if (args[i] == "--gap") {
-      gap = parse_gap(value());
-    } else if (args[i] == "--timing") {
-      timing = value();
-      if (*timing != "human" && *timing != "reads") throw Usage{"--timing is human or reads"};
-    } else if (args[i] == "--path") {
-      path = true;
-    } else if (args[i] == "--data") {
-      data = value();
-    } else if (args[i] == "--strict") {
-      strict = true;
-    } else if (args[i].rfind("--", 0) == 0) {
-      throw Usage{"unknown option " + args[i]};
-    } else {
-      files.push_back(args[i]);
-    }
+  const Arguments a = parse_arguments(args);
+  if (command != "render" && command != "check" && command != "solve" && command != "curve" && command != "rate") {
+    throw Usage{"unknown command " + command};
   }
-  if (command == "render") {
-    if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
-    if (!stage) throw Usage{"render needs --stage N"};
-    if (script || strict || gap || timing) throw Usage{"render takes --stage, --data and --path"};
-    return render(files[0], *stage, data, path, files[1]);
-  }
-  if (path || data) throw Usage{"--path and --data are for render"};
-  if (files.size() != 1) throw Usage{command + " takes one stage file"};
+  refuse_others(a);
+  const HandOptions hand{a.gap.value_or(default_gap_ms)};
+  if (command == "render") return render(a.files[0], *a.stage, a.data, a.path, a.files[1]);
   if (command == "check") {
-    if (stage || script || timing) throw Usage{"check takes only --strict and --gap"};
-    return check_report(files[0], files[0], strict, HandOptions{gap.value_or(default_gap_ms)}, std::cout);
+    CheckSettings settings;
+    settings.mashing = !a.no_mashing;
+    return check_report(a.files[0], a.files[0], a.strict, hand, std::cout, settings);
   }
-  if (strict) throw Usage{"--strict is for check"};
   if (command == "solve") {
-    if (timing == "reads") {
-      if (gap) throw Usage{"--gap is for human timing"};
-      return solve(files[0], stage, script);
-    }
-    return solve_by_hand(files[0], stage, script, HandOptions{gap.value_or(default_gap_ms)});
+    if (a.timing == "reads") return solve(a.files[0], a.stage, a.script);
+    return solve_by_hand(a.files[0], a.stage, a.script, hand);
   }
   if (command == "curve") {
-    if (stage || script || timing) throw Usage{"curve takes only --gap"};
-    std::cout << curve_table(stage_curve(files[0], HandOptions{gap.value_or(default_gap_ms)}));
+    std::cout << curve_table(stage_curve(a.files[0], hand));
     return 0;
   }
-  throw Usage{"unknown command " + command};
+  return rate(a);
 }
 
 }  // namespace

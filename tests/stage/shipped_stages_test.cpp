@@ -11,6 +11,7 @@
 
 #include "hero/hero.h"
 #include "stage/check.h"
+#include "stage/check_ways.h"
 #include "stage/curve.h"
 #include "stage/play.h"
 #include "stage/script.h"
@@ -110,7 +111,9 @@ TEST(ShippedStages, EachTechniqueIsFirstNeededAloneWhereAFallCannotLose) {
   unsigned known = 0;
   unsigned over_pits = 0;
   for (const auto& s : curve) {
-    const unsigned fresh = s.needs & ~known;
+    // A flight is a straddle made in mid-air: the two may come as one.
+    unsigned fresh = s.needs & ~known;
+    if ((fresh & stage_tools::straddle_flight) != 0) fresh &= ~stage_tools::straddle;
     EXPECT_LE(std::popcount(fresh), 1) << "stage " << s.number << " first needs at once "
                                        << ::testing::PrintToString(stage_tools::technique_names(fresh));
     EXPECT_TRUE(fresh == 0 || s.fatal_places == 0)
@@ -120,7 +123,7 @@ TEST(ShippedStages, EachTechniqueIsFirstNeededAloneWhereAFallCannotLose) {
     if (s.fatal_places > 0) over_pits |= s.needs;
   }
   const unsigned taught = stage_tools::hop | stage_tools::steer_rise_2 | stage_tools::steer_rise_3 |
-                          stage_tools::several_keys | stage_tools::straddle;
+                          stage_tools::several_keys | stage_tools::straddle | stage_tools::straddle_flight;
   EXPECT_EQ(known, taught) << ::testing::PrintToString(stage_tools::technique_names(known));
   EXPECT_EQ(over_pits, taught) << "asked over pits only: "
                                << ::testing::PrintToString(stage_tools::technique_names(over_pits));
@@ -147,7 +150,7 @@ TEST(ShippedStages, TheVictoryScriptIsTheWaysByHand) {
   std::vector<stage_tools::HumanWay> ways;
   double entry = 0.0;
   while (stage_tools::next_stage(rig)) {
-    const auto way = stage_tools::solve_stage_by_hand(rig, stage_tools::spot_of(rig.game.hero), {}, entry);
+    const auto way = stage_tools::solve_for_both_entries(rig, stage_tools::spot_of(rig.game.hero), {}, entry).way;
     ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
     stage_tools::place(rig.game.hero, way->way.spots.back());
     entry = way->end_ms;

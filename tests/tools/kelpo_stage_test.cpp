@@ -13,6 +13,7 @@
 
 #include "stage/check.h"
 #include "stage/check_ways.h"
+#include "stage/rate.h"
 #include "stage/script.h"
 #include "stage/timing.h"
 #include "stage_text.h"
@@ -207,14 +208,16 @@ TEST(KelpoStage, CheckListsProblemsAndSetsItsStatus) {
   const fs::path file = scratch.path / "bad.stg";
   std::ofstream(file, std::ios::binary) << with_line(5, "KELPOX=310");
   const fs::path out = scratch.path / "out.txt";
-  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --no-mashing '" + file.string() + "' >'" + out.string() + "'", scratch.path).status,
+            1);
   EXPECT_EQ(read_text(out), file.string() +
                                 ":5: stage 1: error: start x = 310 puts the hero off the screen (0 to 300): the game "
                                 "stops with \"Illegal function call\"\n");
 
   std::ofstream(file, std::ios::binary) << with_line(5, "KELPOX=30");
-  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >/dev/null", scratch.path).status, 0);
-  EXPECT_EQ(run_command(tool + " check --strict '" + file.string() + "' >/dev/null", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --no-mashing '" + file.string() + "' >/dev/null", scratch.path).status, 0);
+  EXPECT_EQ(run_command(tool + " check --no-mashing --strict '" + file.string() + "' >/dev/null", scratch.path).status,
+            1);
   EXPECT_EQ(run_command(tool + " check", scratch.path).status, 2);
   EXPECT_EQ(run_command(tool + " solve '" + file.string() + "' --stage 0", scratch.path).status, 2);
 }
@@ -306,9 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Under the vault every rise's read comes with the Up: only a chord steers.
         WayCase{"pillars_without_headroom", pillars(false), 50.0, "no person can finish this stage", true},
         WayCase{"pillars_with_headroom", pillars(true), 50.0, "", false},
-        // Keys 250 ms apart at the least leave a steer at the second rise 52 ms.
-        WayCase{"pillars_with_slow_hands", pillars(true), 250.0,
-                "key 5, right in the pass up+right2, must come 250 to 302 ms after the up before it", false},
+        // Keys 150 ms apart at the least: after the hop that makes a retry
+        // alike (landing set), the steer at the second rise comes 150 ms
+        // after its Up, 15 ms before that rise's read.
+        WayCase{"pillars_with_slow_hands", pillars(true), 150.0,
+                "key 3, right in the pass up+right2, must come 150 to 165 ms after the run's first key", false},
+        // 250 ms apart: no steer fits between a mid-air Up and its rise's read.
+        WayCase{"pillars_with_slower_hands", pillars(true), 250.0, "no person can finish this stage", true},
         WayCase{"a_wall_to_the_top", wall(), 50.0, "this stage cannot be finished", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -317,10 +324,34 @@ TEST(KelpoStage, CheckSaysInOneLineThatACleanFileIsFinishable) {
   const fs::path file = scratch.path / "one.stg";
   std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
   const fs::path out = scratch.path / "out.txt";
-  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
-  EXPECT_EQ(read_text(out), file.string() + ": 1 stage, all finishable (narrowest window 165 ms)\n");
-  EXPECT_EQ(run_command(tool + " check --gap 250 --strict '" + file.string() + "' >/dev/null", scratch.path).status, 1);
+  EXPECT_EQ(run_command(tool + " check --no-mashing '" + file.string() + "' >'" + out.string() + "'", scratch.path)
+                .status,
+            0);
+  EXPECT_EQ(read_text(out), file.string() + ": 1 stage, all finishable (narrowest window 115 ms)\n");
+  EXPECT_EQ(run_command(tool + " check --gap 150 --no-mashing --strict '" + file.string() + "' >/dev/null", scratch.path)
+                .status,
+            1);
   EXPECT_EQ(run_command(tool + " check --gap -1 '" + file.string() + "'", scratch.path).status, 2);
+}
+
+// A stage that mashing wins plays, but teaches nothing: a warning, unless
+// its name says that the player rests there.
+TEST(KelpoStage, CheckWarnsOfAStageThatMashingWins) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  const fs::path out = scratch.path / "out.txt";
+  const auto checked = [&](const std::string& name) {
+    std::ofstream(file, std::ios::binary)
+        << joined(fixtures::stage_file({fixtures::stage(1, 0, 160, pillars(true), name)}, "One stage", "The end"));
+    EXPECT_EQ(run_command(tool + " check '" + file.string() + "' >'" + out.string() + "'", scratch.path).status, 0);
+    return read_text(out);
+  };
+  EXPECT_EQ(checked("Les piliers"),
+            file.string() +
+                ":3: stage 1: warning: won by pressing Up and Right together every 300 ms in more than 4 of 20 "
+                "starts: nothing here has to be learned\n");
+  EXPECT_EQ(checked("Les piliers, pour souffler"),
+            file.string() + ": 1 stage, all finishable (narrowest window 115 ms)\n");
 }
 
 // A person's timing is never exact: the shipped game still wins when each
@@ -331,7 +362,7 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
   std::vector<HumanWay> ways;
   double entry = 0.0;
   while (next_stage(rig)) {
-    const auto way = solve_stage_by_hand(rig, spot_of(rig.game.hero), {}, entry);
+    const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), {}, entry).way;
     ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
     place(rig.game.hero, way->way.spots.back());
     entry = way->end_ms;
@@ -366,6 +397,115 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
     EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
     EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
     EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
+// The windows of a run hold jointly: every corner of a run's box (each key
+// in motion near one end of its window or the other), the keys at rest
+// anywhere in theirs so that the runs start at all phases of the tick, wins
+// every shipped stage. Corner c puts the run's j-th key in motion late when
+// bit j of c is set (a run of more keys repeats the bits).
+TEST(KelpoStage, TheRunsOfTheWaysByHandWinAtEveryCornerOfTheirWindows) {
+  PlayRig rig;
+  open_stage_file(rig, shipped);
+  std::vector<HumanWay> ways;
+  double entry = 0.0;
+  while (next_stage(rig)) {
+    const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), {}, entry).way;
+    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    place(rig.game.hero, way->way.spots.back());
+    entry = way->end_ms;
+    ways.push_back(*way);
+  }
+  ScratchDir scratch;
+  constexpr int corner_bits = 4;
+  for (int corner = 0; corner < (1 << corner_bits); ++corner) {
+    SCOPED_TRACE("corner " + std::to_string(corner));
+    std::vector<double> shifts;
+    for (const HumanWay& way : ways) {
+      int in_run = 0;
+      for (const TimedKey& key : way.keys) {
+        const std::size_t k = shifts.size();
+        if (key.at_rest()) {
+          in_run = 0;
+          shifts.push_back(static_cast<double>((static_cast<std::size_t>(corner) * 37 + k * 11) % 99) / 100.0 - 0.49);
+        } else {
+          shifts.push_back(((corner >> (in_run++ % corner_bits)) & 1) != 0 ? 0.49 : -0.49);
+        }
+      }
+    }
+    const fs::path script = scratch.path / "corner.script";
+    std::ofstream(script, std::ios::binary) << timed_script(ways, 1, [&](std::size_t k) { return shifts.at(k); });
+    const fs::path trace = scratch.path / "trace.txt";
+    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
+                              "' --trace '" + trace.string() + "'",
+                          scratch.path)
+                  .status,
+              0);
+    const std::string events = read_text(trace);
+    EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
+    EXPECT_EQ(events.find(" defeat"), std::string::npos);
+  }
+}
+
+// Each key line of a script by hand says what it is.
+TEST(KelpoStage, TheScriptByHandSaysOfEachKeyWhatItIs) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const fs::path script = scratch.path / "win.script";
+  ASSERT_EQ(run_command(tool + " solve '" + file.string() + "' --script '" + script.string() + "' >/dev/null",
+                        scratch.path)
+                .status,
+            0);
+  std::istringstream lines(read_text(script));
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" key up") != std::string::npos || line.find(" key right") != std::string::npos) {
+      said.push_back(line.substr(line.find(" key ")));
+    }
+  }
+  ASSERT_GE(said.size(), 4U);
+  // The hop that makes a retry alike, then a jump steered at its second rise.
+  EXPECT_EQ(said[0], " key up  # at rest, from 50 ms");
+  EXPECT_EQ(said[1], " key up  # at rest, from 439 ms");
+  EXPECT_EQ(said[2], " key right  # 107 ms after the run's first key (50 to 165 ms)");
+  EXPECT_EQ(read_text(script).rfind("# Plays one.stg from the intro to the victory, then the menu:\n#   kelpo --headless "
+                                    "--stages " + file.string() + " --script " + script.string() + "\n",
+                                    0),
+            0U)
+      << read_text(script);
+}
+
+// Where a death leaves the hero with landing set, the first Right is a whole
+// cell: a way that starts with half a cell falls; the solver's way wins both.
+TEST(KelpoStage, TheWayAlsoWinsOnARetryAfterADeath) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  PlayRig rig;
+  open_stage_file(rig, file);
+  ASSERT_TRUE(next_stage(rig));
+  const HeroSpot start = spot_of(rig.game.hero);
+  const auto entry_only = solve_stage_by_hand(rig, start, {});
+  ASSERT_TRUE(entry_only);
+  const auto retry = check_retry(rig, start, *entry_only, {});
+  ASSERT_TRUE(retry);
+  EXPECT_FALSE(retry->same_way);
+  EXPECT_EQ(retry->why, "after a death the first Right covers a whole cell: this way falls into the pit at column 2");
+  ASSERT_TRUE(retry->way);
+  const BothWays both = solve_for_both_entries(rig, start, {}, 0.0);
+  ASSERT_TRUE(both.way);
+  ASSERT_TRUE(both.retry);
+  EXPECT_TRUE(both.retry->same_way);
+  // Played read by read from either entry, it ends at the right-hand edge.
+  for (const HeroSpot& from : {start, retry_spot(start)}) {
+    place(rig.game.hero, from);
+    rig.game.hero.column = 0.0F;
+    for (const Pass& pass : both.way->way.passes) {
+      ASSERT_EQ(play_pass(rig, pass), PassOutcome::Played) << pass_text(pass);
+    }
+    EXPECT_TRUE(at_finish(rig.game.hero));
   }
 }
 
@@ -407,7 +547,7 @@ TEST(KelpoStage, AStageCutByAWallToTheTopCannotBeFinished) {
 TEST(KelpoStage, EveryCommandAnswersHelp) {
   ScratchDir scratch;
   const fs::path out = scratch.path / "out.txt";
-  for (const std::string command : {"check", "solve", "render", "curve"}) {
+  for (const std::string command : {"check", "solve", "render", "curve", "rate"}) {
     const auto result = run_command(tool + " " + command + " --help >'" + out.string() + "'", scratch.path);
     EXPECT_EQ(result.status, 0) << command;
     EXPECT_EQ(result.errors, "") << command;
@@ -506,13 +646,15 @@ TEST(KelpoStage, WaysOfSmallStages) {
             (std::vector<std::string>{"stage 1: 30 passes, 30 keys", "  needs: walking only",
                                       "stage 2: 20 passes, 20 keys", "  needs: hop"}));
   // By hand, every key of a walk comes with the hero at rest; over the
-  // crate a key must come while he is in the air, within three ticks.
+  // crate a key must come while he is in the air, within three ticks, and
+  // the way keeps its runs short: a jump steered once, then a rest.
   EXPECT_EQ(stage_lines(by_hand),
             (std::vector<std::string>{
                 "stage 1: 30 passes, 30 keys", "  needs: walking only",
-                "  narrowest window: none: every key is pressed with the hero standing still",
-                "stage 2: 16 passes, 18 keys", "  needs: steer at rise 3, several steering keys",
-                "  narrowest window: 165 ms, key 2 (right, 220 to 384 ms after the up)"}));
+                "  narrowest window: none: every key is pressed with the hero standing still; longest run: 1 key",
+                "stage 2: 33 passes, 22 keys", "  needs: steer at rise 3",
+                "  narrowest window: 165 ms, key 2 (right, 220 to 384 ms after the run's first key); longest run: 2 "
+                "keys"}));
 }
 
 
@@ -542,6 +684,67 @@ TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
   EXPECT_EQ(rows[1].rfind("| 2 |  | hop |", 0), 0U) << rows[1];
   EXPECT_NE(rows[1].find("| none |"), std::string::npos) << rows[1];
   EXPECT_EQ(run_command(tool + " curve '" + file.string() + "' --stage 2", scratch.path).status, 2);
+}
+
+// A person's tries are chance, but the same seed plays them the same way.
+TEST(RateStage, GivesTheSameFiguresForTheSameSeed) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  RateOptions options;
+  options.tries = 40;
+  options.sigma_ms = 60.0;
+  options.seed = 7;
+  const auto first = rate_stage_file(file, options);
+  const auto again = rate_stage_file(file, options);
+  ASSERT_EQ(first.size(), 1U);
+  ASSERT_EQ(again.size(), 1U);
+  EXPECT_EQ(rating_text(first[0]), rating_text(again[0]));
+  EXPECT_EQ(first[0].tries, 40);
+  EXPECT_TRUE(first[0].has_way);
+  // Over the pillars a late or early steer drops him into a pit now and then.
+  EXPECT_GT(first[0].won, 0);
+  EXPECT_EQ(first[0].won + first[0].lost_in_pit, first[0].tries);
+}
+
+// What mashing wins: a flat walk by holding Right; the pillars not by
+// holding Right (he walks into the first pit) but by Up and Right together,
+// a chord that steers each jump at its first rise, one pillar a jump.
+TEST(RateStage, NamesTheMashingThatWinsAStage) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "one.stg";
+  RateOptions options;
+  options.tries = 5;
+  std::ofstream(file, std::ios::binary) << joined(good_file());
+  const auto flat = rate_stage_file(file, options, 1);
+  ASSERT_EQ(flat.size(), 1U);
+  EXPECT_EQ(flat[0].won, 5);
+  EXPECT_EQ(flat[0].mashing_won[0], mashing_starts);
+  EXPECT_EQ(flat[0].mashed(), Mashing::HoldRight);
+  std::ofstream(file, std::ios::binary) << one_stage(pillars(true));
+  const auto pillared = rate_stage_file(file, options);
+  ASSERT_EQ(pillared.size(), 1U);
+  EXPECT_EQ(pillared[0].mashing_won[0], 0);
+  EXPECT_EQ(pillared[0].mashed(), Mashing::Together300) << rating_text(pillared[0]);
+}
+
+TEST(KelpoStage, RatePrintsEachStageAndRefusesBadNumbers) {
+  ScratchDir scratch;
+  const fs::path file = fixtures::kept_file("two_stages.stg");
+  const fs::path out = scratch.path / "out.txt";
+  ASSERT_EQ(run_command(tool + " rate '" + file.string() + "' --tries 3 --stage 2 --seed 4 >'" + out.string() + "'",
+                        scratch.path)
+                .status,
+            0);
+  const std::string text = read_text(out);
+  EXPECT_NE(text.find("\nstage 2: 100 % won, 0 % lost in a pit, of 3 tries; median time to finish "), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("won by mashing (of 20 starts): holding Right (20)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("stage 1:"), std::string::npos) << text;
+  for (const std::string bad : {"--tries 0", "--tries ' 3'", "--sigma x", "--seed -1", "--stage 3 --strict"}) {
+    EXPECT_EQ(run_command(tool + " rate '" + file.string() + "' " + bad, scratch.path).status, 2) << bad;
+  }
+  EXPECT_EQ(run_command(tool + " check '" + file.string() + "' --sigma 40", scratch.path).status, 2);
 }
 
 }  // namespace

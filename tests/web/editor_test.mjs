@@ -128,6 +128,20 @@ describe('the stage editor in Chromium', () => {
     assert.match(await text(page, '#words'), /^(jump|right|wait)/);
     assert.equal(await page.locator('#steps li').count(),
                  Number(/: (\d+) passes/.exec(await text(page, '#solve'))[1]), 'a numbered step a pass');
+
+    // Stages changed, the others' searches recalled: still check's own verdict, and one search a change.
+    for (const [stage, row, column, tile] of [[3, 1, 1, 1], [3, 1, 1, 0], [1, 9, 8, 3], [20, 2, 3, 5]]) {
+      await page.locator('#stages li').nth(stage - 1).click();
+      await page.click(`#palette [data-tile="${tile}"]`);
+      const spot = await cellAt(page, row, column);
+      await page.mouse.click(spot.x, spot.y);
+      await checked(page);
+      const dir = join(work, `shipped-${stage}-${tile}`);
+      mkdirSync(join(dir, 'ind'), { recursive: true });
+      writeFileSync(join(dir, 'ind/kelpo.stg'), await fileOf(page), 'latin1');
+      assert.equal(await text(page, '#check'), nativeCheck(join(dir, 'ind'), 'kelpo.stg').lines.trimEnd(),
+                   `stage ${stage} painted ${tile}`);
+    }
     assert.deepEqual(failures, []);
     await context.close();
   });
@@ -280,8 +294,9 @@ describe('the stage editor in Chromium', () => {
     const { page, context, failures } = await editor();
     await page.click('#new');
     await checked(page);
-    // New: a floor and a start on it.
-    assert.equal(await text(page, '#check'), 'kelpo.stg: 1 stage, all finishable (every key pressed with the hero at rest)');
+    // New: a floor and a start on it, no error.
+    assert.doesNotMatch(await text(page, '#check'), / error: /);
+    assert.match(await text(page, '#verdict'), /^Finishable by hand: \d+ keys?, narrowest window none/);
     assert.notDeepEqual(await gridPixel(page, 50, 190), [0, 0, 0], 'the floor drawn');
     assert.deepEqual(await gridPixel(page, 10, 170), [0x40, 0xff, 0x60], 'the start marked green');
     assert.deepEqual(await gridPixel(page, 20, 170), [0xff, 0xe0, 0x40], 'a pass marked yellow');

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "check.h"
@@ -17,6 +18,7 @@ namespace kelpo::stage_tools {
 // file came to.
 struct WayCheck {
   HandOptions hand;
+  bool mashing = false;  // warn of a stage that mashing wins (check_report: yes)
   HeroSpot carried;
   double entry_ms = 0.0;
   int stages = 0;                    // stages whose ways were looked for
@@ -30,6 +32,39 @@ struct WayCheck {
                      const std::function<void()>& search)>
       around;
 };
+
+// What the name of a stage where a player rests says.
+inline constexpr const char* rest_stage_words = "pour souffler";
+
+// Where a defeat leaves the hero: back at the stage's start, his facing and
+// flags as the fall into the pit set them (a fall on a whole column sets
+// airborne and landing), facing right.
+HeroSpot retry_spot(const HeroSpot& start);
+
+// Whether a stage's way, found for its entry, also wins on a retry.
+struct RetryCheck {
+  bool same_way = true;
+  // When not: "after a death the first Right covers a whole cell: this way
+  // falls into the pit at column 7".
+  std::string why;
+  std::optional<HumanWay> way;  // the retry's own way, when one is needed
+};
+
+// Only a stage that can be lost is retried (none when no fall is fatal).
+std::optional<RetryCheck> check_retry(PlayRig& rig, const HeroSpot& start, const HumanWay& entry_way,
+                                      const HandOptions& options);
+
+// The way a person takes through the stage in rig.stage, entered from
+// start, that also wins on a retry after a death in it: the way by hand
+// when it does; else, when a hop in place first makes both entries alike,
+// that hop and then the retry's way. retry says what a retry makes of the
+// way chosen (none when no fall is fatal).
+struct BothWays {
+  std::optional<HumanWay> way;
+  std::optional<RetryCheck> retry;
+};
+BothWays solve_for_both_entries(PlayRig& rig, const HeroSpot& start, const HandOptions& options, double entry_ms,
+                                std::size_t* places_searched = nullptr);
 
 // The stage in rig.stage, its start at (x, y), whose [ STG line is
 // stage_line: an error when no person can finish it, a warning when its

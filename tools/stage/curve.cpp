@@ -1,5 +1,7 @@
 #include "curve.h"
 
+#include "check_ways.h"
+
 #include <cmath>
 #include <fstream>
 
@@ -28,7 +30,7 @@ bool good_enough(const std::optional<HumanWay>& way) { return way && way->narrow
 // The techniques from the easiest for a person to the hardest: a steer at the
 // third rise leaves more time than one at the second, a straddle asks for a
 // key within one fall, and a steer at the first rise is a chord.
-const unsigned easiest_first[] = {hop, steer_rise_3, steer_rise_2, several_keys, straddle, steer_rise_1};
+const unsigned easiest_first[] = {hop, steer_rise_3, steer_rise_2, several_keys, straddle, straddle_flight, steer_rise_1};
 
 std::optional<HumanWay> easiest_way(PlayRig& rig, const HeroSpot& start, const HandOptions& options,
                                     double entry_ms) {
@@ -50,6 +52,19 @@ int fatal_places(const StageMap& map) {
   return places;
 }
 
+void rate_for_curve(const Stage& map, const HeroSpot& start, const HandOptions& options, StageCurve& stage) {
+  RateOptions rate;
+  rate.hand = options;
+  rate.tries = curve_tries;
+  rate.seed = stage_seed(RateOptions{}.seed, stage.number);
+  const StageRating at_40 = rate_stage(map, start, rate);
+  stage.mashed = at_40.mashed();
+  rate.sigma_ms = 60.0;
+  rate.mashing = false;
+  stage.won_at_40 = at_40.won_percent();
+  stage.won_at_60 = rate_stage(map, start, rate).won_percent();
+}
+
 std::vector<StageCurve> stage_curve(const std::filesystem::path& file, const HandOptions& options) {
   const std::vector<std::string> names = stage_names(file);
   PlayRig rig;
@@ -62,10 +77,11 @@ std::vector<StageCurve> stage_curve(const std::filesystem::path& file, const Han
     if (curve.size() < names.size()) stage.name = names[curve.size()];
     stage.fatal_places = fatal_places(rig.game.stage.map);
     const HeroSpot start = spot_of(rig.game.hero);
-    if (const auto way = solve_stage_by_hand(rig, start, options, entry)) {
+    if (const auto way = solve_for_both_entries(rig, start, options, entry).way) {
       stage.by_hand = true;
       stage.way = *way;
       if (const auto easiest = easiest_way(rig, start, options, entry)) stage.needs = easiest->way.techniques;
+      rate_for_curve(rig.game.stage, start, options, stage);
       place(rig.game.hero, way->way.spots.back());
       entry = way->end_ms;
     } else {
@@ -83,20 +99,24 @@ std::string curve_table(const std::vector<StageCurve>& curve) {
     for (const std::string& name : technique_names(techniques)) text += (text.empty() ? "" : ", ") + name;
     return text;
   };
+  const auto percent = [](double p) { return std::to_string(std::lround(p)) + " %"; };
   std::string table =
-      "| Stage | Name | Needs | Its way also uses | Keys | Narrowest window | Places a fall is fatal from |\n"
-      "|---|---|---|---|---|---|---|\n";
+      "| Stage | Name | Needs | Its way also uses | Keys | Longest run | Narrowest joint window | Won at 40 ms | "
+      "Won at 60 ms | Won by mashing | Places a fall is fatal from |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const StageCurve& s : curve) {
     table += "| " + std::to_string(s.number) + " | " + s.name + " | ";
+    const std::string fatal = s.fatal_places == 0 ? std::string("none") : std::to_string(s.fatal_places);
     if (!s.by_hand) {
-      table += "no way by hand | | | | " + std::to_string(s.fatal_places) + " |\n";
+      table += "no way by hand | | | | | | | | " + fatal + " |\n";
       continue;
     }
     const unsigned also = s.way.way.techniques & ~s.needs;
     const std::string window = s.way.narrowest_key ? std::to_string(std::lround(s.way.narrowest_ms)) + " ms" : "none";
     table += (s.needs == 0 ? std::string("walking only") : list(s.needs)) + " | " + (also == 0 ? "" : list(also)) +
-             " | " + std::to_string(s.way.way.keys) + " | " + window + " | " +
-             (s.fatal_places == 0 ? std::string("none") : std::to_string(s.fatal_places)) + " |\n";
+             " | " + std::to_string(s.way.way.keys) + " | " + std::to_string(s.way.longest_run) + " | " + window +
+             " | " + percent(s.won_at_40) + " | " + percent(s.won_at_60) + " | " +
+             (s.mashed ? mashing_name(*s.mashed) : std::string("no")) + " | " + fatal + " |\n";
   }
   return table;
 }

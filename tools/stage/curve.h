@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rate.h"
 #include "timing.h"
 
 namespace kelpo::stage_tools {
@@ -19,7 +20,15 @@ struct StageCurve {
   HumanWay way;
   unsigned needs = 0;  // the techniques of its easiest way (easiest_way)
   int fatal_places = 0;  // empty cells from which a straight fall ends in the bottom row
+  // rate's figures: the % of tries won with keys in motion off by 40 and
+  // 60 ms (one standard deviation), and the mashing that wins it.
+  double won_at_40 = 0.0;
+  double won_at_60 = 0.0;
+  std::optional<Mashing> mashed;
 };
+
+// The tries a stage at each error that the curve's rates play.
+inline constexpr int curve_tries = 100;
 
 // The way by hand, every window at least tight_window_ms, that uses only the
 // easiest techniques it can (hop, steer at the third rise, at the second,

@@ -11,9 +11,10 @@ namespace kelpo::stage_tools {
 std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
-                 std::ostream& out) {
+                 std::ostream& out, const CheckSettings& settings) {
   WayCheck ways;
   ways.hand = options;
+  ways.mashing = settings.mashing;
   return check_report(file, shown, strict, ways, out);
 }
 
@@ -33,9 +34,20 @@ int check_report(const std::string& file, const std::string& shown, bool strict,
   return error ? 1 : 0;
 }
 
-void human_way_report(int number, const HumanWay& found, std::ostream& out) {
+namespace {
+
+// "key 5 (right, 220 to 384 ms after the run's first key)"
+std::string key_said(const HumanWay& found, std::size_t k) {
+  const TimedKey& key = found.keys[k];
+  return "key " + std::to_string(k + 1) + " (" + key_word(key.key) + ", " + window_text(key) + " after " +
+         (key.at_rest() ? std::string("the key before") : std::string("the run's first key")) + ")";
+}
+
+}  // namespace
+
+void human_way_report(int number, const HumanWay& found, std::ostream& out, const std::string& after) {
   const Way& way = found.way;
-  out << "stage " << number << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
+  out << "stage " << number << (after.empty() ? "" : " " + after) << ": " << way.passes.size() << " passes, " << way.keys << " keys:";
   for (const Pass& p : way.passes) out << ' ' << pass_text(p);
   out << "\n  needs:";
   const auto names = technique_names(way.techniques);
@@ -43,16 +55,14 @@ void human_way_report(int number, const HumanWay& found, std::ostream& out) {
   for (std::size_t i = 0; i < names.size(); ++i) out << (i == 0 ? " " : ", ") << names[i];
   out << "\n  narrowest window: ";
   if (found.narrowest_key) {
-    const std::size_t k = *found.narrowest_key;
-    const TimedKey& key = found.keys[k];
-    out << ms_text(found.narrowest_ms) << " ms, key " << k + 1 << " (" << key_word(key.key) << ", "
-              << window_text(key) << " after the " << (k == 0 ? std::string("key before") : key_word(found.keys[k - 1].key))
-              << ")\n";
+    out << ms_text(found.narrowest_ms) << " ms, " << key_said(found, *found.narrowest_key);
   } else {
-    out << "none: every key is pressed with the hero standing still\n";
+    out << "none: every key is pressed with the hero standing still";
   }
-  // One line a pass with keys: each key, its delay after the key before it
-  // and its window, in milliseconds.
+  out << "; longest run: " << found.longest_run << (found.longest_run == 1 ? " key" : " keys") << '\n';
+  // One line a pass with keys: each key, its delay and its window, in
+  // milliseconds: at rest after the key before, in motion after the run's
+  // first key.
   std::size_t k = 0;
   while (k < found.keys.size()) {
     const std::size_t pass = found.keys[k].pass;
@@ -63,7 +73,7 @@ void human_way_report(int number, const HumanWay& found, std::ostream& out) {
       if (key.at_rest()) {
         out << "once he stands still (" << window_text(key) << ")";
       } else {
-        out << ms_text(key.delay_ms) << " ms after (" << window_text(key) << ")";
+        out << ms_text(key.delay_ms) << " ms into the run (" << window_text(key) << ")";
       }
     }
     out << '\n';

@@ -13,14 +13,19 @@ namespace kelpo::stage_tools {
 // check's lines for `file` (named `shown` in them), then its summary line
 // when there is no problem. Returns the status: 1 with an error (or with
 // any problem when strict), else 0.
+struct CheckSettings {
+  bool mashing = false;  // play the mashing patterns and warn of a stage they win (check does)
+  int jobs = 1;         // stages checked at once
+};
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
-                 std::ostream& out);
-// The same, the ways looked for as ways says (its hand, its around).
+                 std::ostream& out, const CheckSettings& settings = {});
+// The same, the ways looked for as ways says (its hand, its mashing, its around).
 int check_report(const std::string& file, const std::string& shown, bool strict, WayCheck& ways, std::ostream& out);
 
 // solve's lines for stage `number`'s way by hand: its passes, techniques,
 // narrowest window and each key with its delay and window.
-void human_way_report(int number, const HumanWay& found, std::ostream& out);
+// after: said after the stage's number ("after a death").
+void human_way_report(int number, const HumanWay& found, std::ostream& out, const std::string& after = {});
 
 std::string ms_text(double ms);
 

@@ -1,5 +1,6 @@
 #include "script.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -43,7 +44,7 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
         throw std::runtime_error("stage " + std::to_string(number) + " is lost on the way");
       }
     }
-    if (rig.game.hero.x != hero_rightmost_x) throw std::runtime_error("stage " + std::to_string(number) + " is not finished");
+    if (!at_finish(rig.game.hero)) throw std::runtime_error("stage " + std::to_string(number) + " is not finished");
     read_key(rig.pc);  // the pass that changes the stage
     ++number;
   }
@@ -83,28 +84,33 @@ std::string timed_script(const std::vector<HumanWay>& ways, int first_stage,
   script << tick_text(intro_enter_tick * tick_ms) << " key enter\n" << tick_text(menu_enter_tick * tick_ms)
          << " key enter\n";
   // A key pressed with the hero at rest starts a run of moves; the keys of
-  // the run are read at moments fixed by its first key, so a key off its
-  // planned moment moves no other key of the run.
+  // the run are read at moments fixed by its first key, so each is timed
+  // from that key, and a key off its planned moment moves no other.
   double last_ms = 0.0;
   double run_ms = 0.0;
-  double planned_in_run_ms = 0.0;
   std::size_t count = 0;
   int number = first_stage;
   for (const HumanWay& way : ways) {
     script << "# stage " << number++ << '\n';
-    for (const TimedKey& key : way.keys) {
+    for (std::size_t k = 0; k < way.keys.size(); ++k) {
+      const TimedKey& key = way.keys[k];
       const double width = key.at_rest() ? 2.0 * rest_pause_ms : key.width_ms();
       const double off = shift ? shift(count) * width : 0.0;
+      // A stage that starts in motion times its first keys from the last key before it.
+      if (k == 0 && !key.at_rest()) run_ms = last_ms;
       if (key.at_rest()) {
         last_ms = (count == 0 ? first_key_tick * tick_ms : last_ms + key.delay_ms) + off;
         run_ms = last_ms;
-        planned_in_run_ms = 0.0;
       } else {
-        planned_in_run_ms += key.delay_ms;
-        last_ms = run_ms + planned_in_run_ms + off;
+        last_ms = run_ms + key.delay_ms + off;
       }
       ++count;
-      script << tick_text(last_ms) << " key " << key_name(key.key) << '\n';
+      script << tick_text(last_ms) << " key " << key_name(key.key) << "  # ";
+      if (key.at_rest()) {
+        script << "at rest, " << window_text(key) << '\n';
+      } else {
+        script << std::lround(key.delay_ms) << " ms after the run's first key (" << window_text(key) << ")\n";
+      }
     }
     if (way.keys.empty()) throw std::runtime_error("stage " + std::to_string(number - 1) + " needs no key");
   }

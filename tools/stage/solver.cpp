@@ -53,7 +53,8 @@ void place(HeroState& hero, const HeroSpot& spot) {
 
 std::vector<std::string> technique_names(unsigned techniques) {
   static const char* const names[technique_count] = {
-      "hop", "straddle", "steer at rise 1", "steer at rise 2", "steer at rise 3", "several steering keys"};
+      "hop", "straddle", "steer at rise 1", "steer at rise 2", "steer at rise 3", "several steering keys",
+      "straddle chained into a flight"};
   std::vector<std::string> out;
   for (int i = 0; i < technique_count; ++i) {
     if ((techniques & (1U << i)) != 0) out.emplace_back(names[i]);
@@ -66,14 +67,26 @@ const std::vector<Pass>& solver_passes() {
   return passes;
 }
 
-unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start) {
+bool straddling_in_the_air(const HeroSpot& spot, const StageMap& map) {
+  if (spot.x % 20 == 0 || spot.y >= 180) return false;
+  const int cell = stage_columns * (spot.y / 20 + 1) + spot.x / 20 + 1;
+  return map[static_cast<std::size_t>(cell)] == 0 && map[static_cast<std::size_t>(cell + 1)] == 0;
+}
+
+unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start,
+                       const StageMap& map) {
   unsigned t = 0;
   HeroSpot before = start;
   for (std::size_t i = 0; i < passes.size(); ++i) {
     const Pass& p = passes[i];
     // A jump only starts from the ground or from a straddling fall.
     if (p.move == Pass::Move::Jump && before.airborne == 0 && before.x < hero_rightmost_x) {
-      if (before.x % 20 != 0) t |= straddle;
+      // From mid-air the straddle is a flight; from the ground a plain one.
+      if (straddling_in_the_air(before, map)) {
+        t |= straddle_flight;
+      } else if (before.x % 20 != 0) {
+        t |= straddle;
+      }
       if (p.steer_rise == 0) t |= hop;
       if (p.steer_rise == 1) t |= steer_rise_1;
       if (p.steer_rise == 2) t |= steer_rise_2;
@@ -130,7 +143,7 @@ std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level, 
       std::reverse(way.passes.begin(), way.passes.end());
       std::reverse(way.spots.begin(), way.spots.end());
       for (const Pass& p : way.passes) way.keys += key_count(p);
-      way.techniques = techniques_of(way.passes, way.spots, start);
+      way.techniques = techniques_of(way.passes, way.spots, start, rig.game.stage.map);
       return way;
     }
     for (std::uint32_t i = 0; i < passes.size(); ++i) {
@@ -139,7 +152,7 @@ std::optional<Way> solve_within(PlayRig& rig, const HeroSpot& start, int level, 
       if (play_pass(rig, passes[i]) != PassOutcome::Played) continue;
       const HeroSpot next = spot_of(rig.game.hero);
       // The next pass's finish test ends the stage at the right-hand edge.
-      const std::uint64_t next_key = key_of(next) | (next.x == 300 ? finished_bit : 0);
+      const std::uint64_t next_key = key_of(next) | (at_finish(rig.game.hero) ? finished_bit : 0);
       const int next_cost = cost + cost_of(passes[i]);
       if (const auto it = best.find(next_key); it != best.end() && it->second.cost <= next_cost) continue;
       best[next_key] = Step{next_cost, here_key, i, next};

@@ -32,8 +32,11 @@ enum Technique : unsigned {
   steer_rise_2 = 1U << 3,
   steer_rise_3 = 1U << 4,
   several_keys = 1U << 5,  // more than one steering key in one jump
+  // A straddle jump made in mid-air, as he comes down between two columns:
+  // jump after jump, he crosses a stage without ever landing.
+  straddle_flight = 1U << 6,
 };
-inline constexpr int technique_count = 6;
+inline constexpr int technique_count = 7;
 // Their names for people, in the order of the flags.
 std::vector<std::string> technique_names(unsigned techniques);
 
@@ -55,7 +58,11 @@ const std::vector<Pass>& solver_passes();
 // with the solver's passes was tried; places_searched then says how many.
 std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start, std::size_t* places_searched = nullptr);
 
-// The techniques a sequence of passes uses, played from start.
-unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start);
+// The techniques a sequence of passes uses, played from start on map.
+unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start,
+                       const StageMap& map);
+
+// Straddling with both cells below him empty: coming down.
+bool straddling_in_the_air(const HeroSpot& spot, const StageMap& map);
 
 }  // namespace kelpo::stage_tools

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <queue>
 #include <unordered_map>
 
@@ -26,6 +27,7 @@ struct KeyRead {
 struct PassTiming {
   PassOutcome outcome = PassOutcome::Defeated;
   HeroSpot next;
+  bool finished = false;  // the next pass's finish test ends the stage
   int duration = 0;  // ticks from its first read to the next pass's
   std::vector<KeyRead> keys;
   int last_read_before_end = -1;  // -1: every read is at its end
@@ -43,6 +45,7 @@ PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
   t.outcome = play_pass(rig, pass);
   rig.backend.read_ticks = nullptr;
   t.next = spot_of(rig.game.hero);
+  t.finished = at_finish(rig.game.hero);
   t.duration = static_cast<int>(ticks_since_start(rig.pc) - start);
   std::vector<int> instants;
   instants.reserve(ticks.size());
@@ -75,16 +78,19 @@ PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
 }
 
 // Where the game stands between two passes, as the hand sees it. Times are
-// nominal: as if the chain of moves began at the start of a tick; the
-// windows then hold for any phase.
+// nominal: as if the run began at the start of a tick; the windows then
+// hold for any phase.
 struct Context {
-  bool rest = true;      // nothing under way: the next key starts a chain of moves at its own time
-  double e = 0.0;        // from the last press to this pass's first read
+  bool rest = true;      // nothing under way: the next key starts a run at its own time
+  double e = 0.0;        // from the run's first key to this pass's first read
   double h = open_end;   // from the latest earlier read to this pass's first read
   bool blocked = false;  // reads were made at this pass's first instant before it
-  // Half the window of the last key: pressed anywhere in it, it may come
-  // that much earlier than planned, and a key timed from it with it.
-  double last_half = 0.0;
+  // The last key's window, after the run's first key: the next key comes at
+  // least the gap after its latest, and a key at rest after the game came
+  // to rest whenever in it the last key came.
+  double last_lo = 0.0;
+  double last_hi = 0.0;
+  int run_keys = 0;  // keys of the run so far
 };
 
 struct Placed {
@@ -101,41 +107,44 @@ struct Step {
 // The keys of one pass placed by hand in context c, each in the middle of
 // its window; none when a key cannot be placed.
 std::optional<Step> place_keys(const Context& c, const PassTiming& t, double gap, std::vector<Placed>* placed) {
-  double e = c.e;
-  double half = c.last_half;
   Step step;
+  Context& n = step.next;
+  n = c;
   for (std::size_t j = 0; j < t.keys.size(); ++j) {
     const KeyRead& k = t.keys[j];
     if (j == 0 && c.rest) {
-      // The hero stands still: any time after the game came to rest.
-      const double lo = std::max(c.e + c.last_half, gap);
+      // The hero stands still: any time after the game came to rest. The
+      // run begins here, and its keys are timed from this one.
+      const double lo = std::max(c.e - c.last_lo, gap);
       if (placed != nullptr) placed->push_back(Placed{lo, open_end, lo + rest_pause_ms});
-      e = 0.0;
-      half = 0.0;
+      n.e = 0.0;
+      n.last_lo = 0.0;
+      n.last_hi = 0.0;
+      n.run_keys = 1;
       continue;
     }
-    // At the chain's first read only a chord comes; after reads already
+    // At the run's first read only a chord comes; after reads already
     // made at that instant a key would have been taken by them.
     if (k.instant == 0 && (c.rest || c.blocked)) return std::nullopt;
     if (!k.first) return std::nullopt;
     const double before = k.before >= 0 ? k.before * tick_ms : -c.h;
-    const double lo = std::max(e + before, gap);
-    const double hi = e + (k.instant - 1) * tick_ms;
+    const double lo = std::max(n.e + before, n.last_hi + gap);
+    const double hi = n.e + (k.instant - 1) * tick_ms;
     if (hi - lo < least_window_ms) return std::nullopt;
-    const double delay = (lo + hi) / 2.0;
-    if (placed != nullptr) placed->push_back(Placed{lo, hi, delay});
+    if (placed != nullptr) placed->push_back(Placed{lo, hi, (lo + hi) / 2.0});
     step.width = std::min(step.width, hi - lo);
-    e -= delay;
-    half = (hi - lo) / 2.0;
+    n.last_lo = lo;
+    n.last_hi = hi;
+    ++n.run_keys;
   }
-  step.next.rest = false;
-  step.next.e = e + t.duration * tick_ms;
-  step.next.h = t.last_read_before_end >= 0 ? (t.duration - t.last_read_before_end) * tick_ms : c.h + t.duration * tick_ms;
-  step.next.blocked = t.reads_at_end;
-  step.next.last_half = half;
+  n.rest = false;
+  n.h = t.last_read_before_end >= 0 ? (t.duration - t.last_read_before_end) * tick_ms : c.h + t.duration * tick_ms;
+  n.e += t.duration * tick_ms;
+  n.blocked = t.reads_at_end;
   // The earlier read matters only while a key after it could come sooner
-  // than the gap allows: beyond that, all such reads are alike.
-  step.next.h = std::min(step.next.h, step.next.e - gap);
+  // than the gap after the last key allows: beyond that, all such reads
+  // are alike.
+  n.h = std::min(n.h, n.e - n.last_hi - gap);
   return step;
 }
 
@@ -164,11 +173,14 @@ std::uint64_t quantised(double ms) {
   return static_cast<std::uint64_t>(std::llround((clamped + 1000.0) * 10.0)) & 0x1FFFF;
 }
 
-// At rest only the spot matters: the next key's window is open.
-NodeKey node_key(const HeroSpot& spot, const Context& c, bool finished) {
+// At rest only the spot matters: the next key's window is open. In motion,
+// what the next keys can do depends on the reads and the last key's latest
+// moment as seen from this pass, and on how long the run is (when counted).
+NodeKey node_key(const HeroSpot& spot, const Context& c, bool finished, bool count_runs) {
   NodeKey k{spot_key(spot) | (finished ? finished_bit : 0), 0};
   if (c.rest) return k;
-  k.context = 1 | (c.blocked ? 2 : 0) | (quantised(c.e) << 2) | (quantised(c.h) << 20);
+  k.context = 1 | (c.blocked ? 2 : 0) | (quantised(c.e - c.last_hi) << 2) | (quantised(c.h) << 20);
+  if (count_runs) k.context |= static_cast<std::uint64_t>(std::min(c.run_keys, 255)) << 40;
   return k;
 }
 
@@ -207,9 +219,8 @@ class Search {
     if (from.finished) return out;
     const bool still_here = still(from.spot);
     if (!from.context.rest && still_here) {
-      Context rest;
-      rest.e = from.context.e;
-      rest.last_half = from.context.last_half;
+      Context rest = from.context;
+      rest.rest = true;
       out.push_back(Edge{Node{from.spot, rest, false}, -1, open_end, 0});
     }
     for (std::size_t i = 0; i < passes_.size(); ++i) {
@@ -220,17 +231,15 @@ class Search {
       const bool can_jump = from.spot.x < hero_rightmost_x && from.spot.airborne == 0;
       if (passes_[i].move == Pass::Move::Jump && !can_jump) continue;
       const bool allowed = options_.techniques == ~0U ||
-                           (techniques_of({passes_[i]}, {}, from.spot) & ~options_.techniques) == 0;
+                           (techniques_of({passes_[i]}, {}, from.spot, rig_.game.stage.map) & ~options_.techniques) == 0;
       if (!allowed) continue;
       const PassTiming& t = timing(from.spot, i);
       if (t.outcome != PassOutcome::Played) continue;
       const auto step = place_keys(from.context, t, options_.gap_ms, nullptr);
       if (!step) continue;
-      // The next pass's finish test ends the stage at the right-hand edge.
-      const bool finished = t.next.x == hero_rightmost_x;
       const int keys = key_count(passes_[i]);
       const int chained = keys - (from.context.rest && keys > 0 ? 1 : 0);
-      out.push_back(Edge{Node{t.next, step->next, finished}, static_cast<int>(i), step->width, keys, chained});
+      out.push_back(Edge{Node{t.next, step->next, t.finished}, static_cast<int>(i), step->width, keys, chained});
     }
     return out;
   }
@@ -258,7 +267,7 @@ std::optional<double> widest(Search& search, const Node& start, std::size_t& pla
   using Entry = std::pair<double, NodeKey>;
   auto worse = [](const Entry& a, const Entry& b) { return a.first < b.first; };
   std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
-  const NodeKey start_key = node_key(start.spot, start.context, false);
+  const NodeKey start_key = node_key(start.spot, start.context, false, false);
   best[start_key] = open_end;
   nodes[start_key] = start;
   frontier.push({open_end, start_key});
@@ -272,7 +281,7 @@ std::optional<double> widest(Search& search, const Node& start, std::size_t& pla
     if (here.finished) return width;
     for (const Edge& edge : search.edges(here)) {
       const double w = std::min(width, edge.width);
-      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished);
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, false);
       const auto it = best.find(next);
       if (it != best.end() && it->second >= w) continue;
       best[next] = w;
@@ -284,15 +293,49 @@ std::optional<double> widest(Search& search, const Node& start, std::size_t& pla
   return std::nullopt;
 }
 
+// The shortest longest run of any way whose every window is at least
+// `least` wide.
+int shortest_longest_run(Search& search, const Node& start, double least) {
+  std::unordered_map<NodeKey, int, NodeKeyHash> best;
+  std::unordered_map<NodeKey, Node, NodeKeyHash> nodes;
+  using Entry = std::pair<int, NodeKey>;
+  auto worse = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+  std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
+  const NodeKey start_key = node_key(start.spot, start.context, false, true);
+  best[start_key] = start.context.run_keys;
+  nodes[start_key] = start;
+  frontier.push({start.context.run_keys, start_key});
+  std::unordered_map<NodeKey, bool, NodeKeyHash> done;
+  while (!frontier.empty()) {
+    const auto [longest, key] = frontier.top();
+    frontier.pop();
+    if (done[key]) continue;
+    done[key] = true;
+    const Node here = nodes[key];
+    if (here.finished) return longest;
+    for (const Edge& edge : search.edges(here)) {
+      if (edge.width < least) continue;
+      const int l = std::max(longest, edge.to.context.rest ? 0 : edge.to.context.run_keys);
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, true);
+      const auto it = best.find(next);
+      if (it != best.end() && it->second <= l) continue;
+      best[next] = l;
+      nodes[next] = edge.to;
+      frontier.push({l, next});
+    }
+  }
+  return std::numeric_limits<int>::max();
+}
+
 // The way of the fewest keys, then the fewest pressed while a move is
 // under way, then the fewest passes, among those whose every window is at
-// least `least` wide.
-std::vector<Settled> fewest_keys(Search& search, const Node& start, double least) {
+// least `least` wide and no run longer than `longest`.
+std::vector<Settled> fewest_keys(Search& search, const Node& start, double least, int longest) {
   std::unordered_map<NodeKey, std::pair<int, Settled>, NodeKeyHash> best;
   using Entry = std::pair<int, NodeKey>;
   auto worse = [](const Entry& a, const Entry& b) { return a.first > b.first; };
   std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
-  const NodeKey start_key = node_key(start.spot, start.context, false);
+  const NodeKey start_key = node_key(start.spot, start.context, false, true);
   best[start_key] = {0, Settled{start, {}, -1, false}};
   frontier.push({0, start_key});
   std::unordered_map<NodeKey, bool, NodeKeyHash> done;
@@ -315,10 +358,11 @@ std::vector<Settled> fewest_keys(Search& search, const Node& start, double least
     }
     for (const Edge& edge : search.edges(here.node)) {
       if (edge.width < least) continue;
+      if (!edge.to.context.rest && edge.to.context.run_keys > longest) continue;
       // Between ways of as many keys, the one that lets the hero come to
       // rest more often: fewer keys timed one from the other in a row.
       const int c = cost + 1000 * edge.keys + 10 * edge.chained + (edge.pass >= 0 ? 1 : 0);
-      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished);
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, true);
       const auto it = best.find(next);
       if (it != best.end() && it->second.first <= c) continue;
       best[next] = {c, Settled{edge.to, key, edge.pass, true}};
@@ -347,13 +391,24 @@ std::string window_text(const TimedKey& key) {
   return text;
 }
 
+std::vector<std::size_t> run_starts(const HumanWay& way) {
+  std::vector<std::size_t> starts;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k < way.keys.size(); ++k) {
+    if (way.keys[k].at_rest()) start = k;
+    starts.push_back(start);
+  }
+  return starts;
+}
+
 std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start, const HandOptions& options,
                                             double entry_ms, std::size_t* places_searched) {
   Search search(rig, options);
   Node first{start, Context{}, false};
   first.context.e = entry_ms;
   if (!search.still(start)) {
-    // A start in the air: the moves are under way from the stage's first read.
+    // A start in the air: the moves are under way from the stage's first
+    // read, timed from the key before it.
     first.context.rest = false;
     first.context.blocked = true;
   }
@@ -363,8 +418,11 @@ std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start,
     if (places_searched != nullptr) *places_searched = places;
     return std::nullopt;
   }
-  const std::vector<Settled> path = fewest_keys(search, first, *least - 1e-6);
+  const double wide_enough = *least - 1e-6;
+  const int longest = shortest_longest_run(search, first, wide_enough);
+  const std::vector<Settled> path = fewest_keys(search, first, wide_enough, longest);
   HumanWay found;
+  found.longest_run = 0;
   Context context = first.context;
   HeroSpot spot = start;
   for (std::size_t i = 1; i < path.size(); ++i) {
@@ -395,10 +453,11 @@ std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start,
     found.way.spots.push_back(t.next);
     found.way.keys += key_count(found.way.passes.back());
     context = step->next;
+    if (!context.rest) found.longest_run = std::max(found.longest_run, context.run_keys);
     spot = t.next;
   }
-  found.way.techniques = techniques_of(found.way.passes, found.way.spots, start);
-  found.end_ms = context.e + context.last_half;
+  found.way.techniques = techniques_of(found.way.passes, found.way.spots, start, rig.game.stage.map);
+  found.end_ms = context.e - context.last_lo;
   return found;
 }
 

@@ -1,14 +1,15 @@
 // Ways through a stage as a person's hands play them: keys pressed at
-// moments of real time, each timed from the key before it, never two at once.
+// moments of real time, never two at once, in runs.
 //
 // The game reads the keyboard at moments set by its moves, and the moves
 // wait for the clock's ticks, so a key is taken by the first read after its
-// press. A person cannot see where in a tick a key falls: a key's window is
-// the span of delays after the key before it that give the same way
-// whatever the phase of that earlier press within a tick. A key pressed while
-// the hero stands still, with nothing under way, may come at any later time
-// (later, too, than the game comes to rest after a key before it pressed
-// anywhere in its window).
+// press. A run starts with a key pressed while the hero stands still, with
+// nothing under way: it may come at any time after he came to rest. The keys
+// pressed while he moves follow it, and a person times them from what he
+// sees, from the run's first key: each key's window is a span of delays
+// after the run's first key, and the windows of a run hold jointly: any
+// choice of every key within its window, at any phase of the clock's tick,
+// plays the same way.
 #pragma once
 
 #include <cstddef>
@@ -37,12 +38,18 @@ struct HandOptions {
 };
 
 // One key of a way, as it is pressed.
+// One key of a way, as it is pressed.
 struct TimedKey {
   Key key;
-  std::size_t pass = 0;      // the pass of the way that reads it
-  double earliest_ms = 0.0;  // its window: the delays after the key before it that give the same way
+  std::size_t pass = 0;  // the pass of the way that reads it
+  // Its window. A key at rest: from earliest_ms after the key before it
+  // (that key anywhere in its window) on. A key in motion: the delays after
+  // its run's first key that give the same way.
+  double earliest_ms = 0.0;
   double latest_ms = open_end;
-  double delay_ms = 0.0;  // the planned delay: the middle of the window (at rest: rest_pause_ms after its start)
+  // The planned delay, after the same key: the middle of the window (at
+  // rest: rest_pause_ms after its start).
+  double delay_ms = 0.0;
   bool at_rest() const { return latest_ms == open_end; }
   double width_ms() const { return latest_ms - earliest_ms; }
 };
@@ -54,13 +61,16 @@ struct HumanWay {
   // key is pressed with the hero at rest.
   double narrowest_ms = open_end;
   std::optional<std::size_t> narrowest_key;
-  // From the press of its last key to the read that ends the stage, with
-  // that key anywhere in its window: the next stage's first key comes after.
+  // The most keys in a run: keys in a row with no rest between them.
+  int longest_run = 0;
+  // From the press of its last key (at the earliest of its window) to the
+  // read that ends the stage: the next stage's first key comes after.
   double end_ms = 0.0;
 };
 
 // The most forgiving way through the stage in rig.stage from start: the
-// widest narrowest window, then the fewest keys, then the fewest passes.
+// widest narrowest window, then the shortest longest run (a way with places
+// to stop), then the fewest keys, then the fewest passes.
 // entry_ms: from the last key pressed before the stage to its first read.
 // None when no way can be played by hand; places_searched then says how many
 // states of the hero and the clock were tried.
@@ -72,5 +82,8 @@ std::string key_word(Key key);
 
 // "50 to 165 ms" or "from 110 ms".
 std::string window_text(const TimedKey& key);
+
+// The runs of a way: for each key, the index of its run's first key.
+std::vector<std::size_t> run_starts(const HumanWay& way);
 
 }  // namespace kelpo::stage_tools

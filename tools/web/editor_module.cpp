@@ -156,7 +156,7 @@ struct Kept {
 std::map<std::string, Kept> kept;
 constexpr std::size_t most_kept = 20000;
 
-std::string search_key(const PlayRig& rig, const WayCheck& ways) {
+std::string search_key(const PlayRig& rig, const WayCheck& ways, int number) {
   const Stage& stage = rig.game.stage;
   std::string key(reinterpret_cast<const char*>(stage.map.cells.data()), sizeof stage.map.cells);
   const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
@@ -170,6 +170,12 @@ std::string search_key(const PlayRig& rig, const WayCheck& ways) {
   add(ways.entry_ms);
   add(ways.hand.gap_ms);
   add(ways.hand.techniques);
+  // Whether mashing wins depends on the stage's number (its stream of
+  // chances) and its name (a rest is not warned of).
+  if (ways.mashing) {
+    add(number);
+    key += stage.name;
+  }
   return key;
 }
 
@@ -232,7 +238,8 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_layout() {
 
 // kelpo-stage check's output for the file, with --gap gap_ms, and stage
 // `number`'s way by hand as the check found it:
-// {"status":S,"lines":[...],"stages":K,"way":{...}}. With a budget over 0,
+// {"status":S,"lines":[...],"stages":K,"searched":N,"way":{...}} (N: the
+// stages searched, not recalled). With a budget over 0,
 // a check still searching after budget_ms stops before its next search:
 // {"partial":true,"stages":K} (K stages done); what it found is kept, so
 // the next call goes on from there.
@@ -242,14 +249,15 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
   if (kept.size() > most_kept) kept.clear();
   WayCheck ways;
   ways.hand = hand(gap_ms);
-  bool searched = false;
+  ways.mashing = true;  // as kelpo-stage check, with no --no-mashing
+  int searched = 0;
   ways.around = [&](PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
                     const std::function<void()>& search) {
-    const std::string key = search_key(rig, ways);
+    const std::string key = search_key(rig, ways, stage);
     auto found = kept.find(key);
     if (found == kept.end()) {
-      if (budget_ms > 0 && searched && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
-      searched = true;
+      if (budget_ms > 0 && searched > 0 && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
+      ++searched;
       const std::size_t before = problems.size();
       Kept k;
       k.start = HeroSpot{rig.game.stage.start_x, rig.game.stage.start_y, ways.carried.facing, ways.carried.airborne,
@@ -285,7 +293,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
                         ? last_stages[static_cast<std::size_t>(number) - 1]
                         : nullptr;
     answer = "{\"status\":" + std::to_string(status) + ",\"lines\":" + json_lines(out.str()) +
-             ",\"stages\":" + std::to_string(ways.stages) + ",\"way\":" + way_json(number, k) + "}";
+             ",\"stages\":" + std::to_string(ways.stages) + ",\"searched\":" + std::to_string(searched) + ",\"way\":" + way_json(number, k) + "}";
   } catch (const OutOfTime&) {
     answer = "{\"partial\":true,\"stages\":" + std::to_string(ways.stages) + "}";
   } catch (const std::exception& e) {

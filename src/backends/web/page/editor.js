@@ -830,6 +830,7 @@
     $('summary').className = errors > 0 || check.failed ? 'bad' : 'good';
     document.body.dataset.checked = String(serial);
     document.body.dataset.checkMs = String(Math.round(result.ms));
+    document.body.dataset.searched = String(check.searched ?? '');
     markStages();
     showWay();
     draw();
