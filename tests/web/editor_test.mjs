@@ -128,6 +128,11 @@ describe('the stage editor in Chromium', () => {
     assert.match(await text(page, '#words'), /^(jump|right|wait)/);
     assert.equal(await page.locator('#steps li').count(),
                  Number(/: (\d+) passes/.exec(await text(page, '#solve'))[1]), 'a numbered step a pass');
+    // rate's figures for the stage, as kelpo-stage rate gives them.
+    const rated = sigma => /stage 1: (\d+) % won/.exec(execFileSync(join(runDir, 'kelpo-stage'),
+      ['rate', 'kelpo.stg', '--stage', '1', '--sigma', String(sigma)], { cwd: join(runDir, 'ind'), encoding: 'utf8' }))[1];
+    const rate = await until(async () => text(page, '#rate'), 'rate\'s figures', 60000);
+    assert.match(rate, new RegExp(`^A person wins it ${rated(40)} % of tries within 40 ms, ${rated(60)} % within 60 ms\\. `));
 
     // Stages changed, the others' searches recalled: still check's own verdict, and one search a change.
     for (const [stage, row, column, tile] of [[3, 1, 1, 1], [3, 1, 1, 0], [1, 9, 8, 3], [20, 2, 3, 5]]) {

@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
+#include "stage/rate.h"
 #include "stage/play.h"
 #include "stage/render.h"
 #include "stage/report.h"
@@ -151,6 +152,8 @@ struct Kept {
   std::optional<HumanWay> way;
   bool finishable = false;
   HeroSpot start;
+  Stage stage;                         // as read, for rate
+  std::optional<std::string> rating;  // rate's figures, once asked for
 };
 
 std::map<std::string, Kept> kept;
@@ -183,7 +186,7 @@ std::string search_key(const PlayRig& rig, const WayCheck& ways, int number) {
 struct OutOfTime {};
 
 // The stages searched (or recalled) in the last check, by number from 1.
-std::vector<const Kept*> last_stages;
+std::vector<Kept*> last_stages;
 
 std::string way_json(int number, const Kept* k) {
   if (k == nullptr) return "{\"stage\":" + std::to_string(number) + ",\"unsearched\":true}";
@@ -269,6 +272,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
       k.entry_ms = ways.entry_ms;
       k.way = ways.way;
       k.finishable = ways.finishable;
+      k.stage = rig.game.stage;
       found = kept.emplace(key, std::move(k)).first;
     } else {
       const Kept& k = found->second;
@@ -296,6 +300,40 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
              ",\"stages\":" + std::to_string(ways.stages) + ",\"searched\":" + std::to_string(searched) + ",\"way\":" + way_json(number, k) + "}";
   } catch (const OutOfTime&) {
     answer = "{\"partial\":true,\"stages\":" + std::to_string(ways.stages) + "}";
+  } catch (const std::exception& e) {
+    return failed(e);
+  }
+  return answer.c_str();
+}
+
+// kelpo-stage rate's figures for stage `number` of the last check, entered
+// as the check entered it: {"stage":N,"has_way":bool,"won":[% at sigma 40
+// ms, % at 60 ms],"pit":[...],"mashed":TEXT|null}, or {"stage":N,
+// "unsearched":true} when the check did not search it.
+EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_rate(int number) {
+  try {
+    Kept* k = number >= 1 && static_cast<std::size_t>(number) <= last_stages.size()
+                  ? last_stages[static_cast<std::size_t>(number) - 1]
+                  : nullptr;
+    if (k == nullptr) {
+      answer = "{\"stage\":" + std::to_string(number) + ",\"unsearched\":true}";
+      return answer.c_str();
+    }
+    if (!k->rating) {
+      RateOptions options;
+      options.seed = stage_seed(options.seed, number);
+      options.sigma_ms = 40.0;
+      const StageRating at_40 = rate_stage(k->stage, k->start, options);
+      options.sigma_ms = 60.0;
+      options.mashing = false;  // the same patterns whatever the sigma
+      const StageRating at_60 = rate_stage(k->stage, k->start, options);
+      const auto mashed = at_40.mashed();
+      k->rating = "\"has_way\":" + std::string(at_40.has_way ? "true" : "false") + ",\"won\":[" +
+                  ms_text(at_40.won_percent()) + "," + ms_text(at_60.won_percent()) + "],\"pit\":[" +
+                  ms_text(at_40.pit_percent()) + "," + ms_text(at_60.pit_percent()) + "],\"mashed\":" +
+                  (mashed ? json_text(mashing_text(*mashed)) : std::string("null"));
+    }
+    answer = "{\"stage\":" + std::to_string(number) + "," + *k->rating + "}";
   } catch (const std::exception& e) {
     return failed(e);
   }

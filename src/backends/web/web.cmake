@@ -154,7 +154,7 @@ target_link_options(kelpo-editor PRIVATE
   -flto
   -fwasm-exceptions
   -sDYNAMIC_EXECUTION=0
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_layout,_kelpo_editor_shipped,_kelpo_editor_render,_kelpo_editor_tiles
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_layout,_kelpo_editor_shipped,_kelpo_editor_rate,_kelpo_editor_render,_kelpo_editor_tiles
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
   ${editor_preload}
 )

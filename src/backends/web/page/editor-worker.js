@@ -27,6 +27,12 @@ async function run() {
       const check = JSON.parse(module.UTF8ToString(module._kelpo_editor_check(-1, asked.stage, sliceMs)));
       if (!check.partial) {
         self.postMessage({ serial: asked.serial, check, ms: performance.now() - began });
+        // Then how hard the stage is for a person, unless the file changed meanwhile.
+        await turn();
+        if (!newest) {
+          const rate = JSON.parse(module.UTF8ToString(module._kelpo_editor_rate(asked.stage)));
+          self.postMessage({ serial: asked.serial, rate });
+        }
         break;
       }
       self.postMessage({ serial: asked.serial, progress: check.stages });
@@ -38,7 +44,7 @@ async function run() {
 }
 
 // { serial, name, bytes, stage } -> { serial, progress: K } while it runs,
-// then { serial, check, ms }
+// then { serial, check, ms }, then { serial, rate }
 self.onmessage = ({ data }) => {
   newest = data;
   if (!running) run();

@@ -48,6 +48,8 @@
         damaged: 'ce lien est abîmé ou tronqué : ses données ne se décompressent pas',
         empty: 'ce lien ne contient aucune donnée',
       },
+      rated: (at40, at60) => `Un joueur la gagne ${at40} % du temps à 40 ms près, ${at60} % à 60 ms près.`,
+      mashed: how => `Gagnée en tapant au hasard (${how}).`, notMashed: 'Taper au hasard ne la gagne pas.',
       wait: 'attendre', right: 'droite', left: 'gauche', jump: 'sauter',
       steer: (dir, rise) => `diriger à ${dir} à la ${rise === 1 ? '1re' : `${rise}e`} montée`,
       then: ', puis ', twice: 'deux fois', times: n => `${n} fois`, again: dir => `et encore à ${dir}`,
@@ -89,6 +91,8 @@
         damaged: 'this link is damaged or cut short: its data does not inflate',
         empty: 'this link holds no data',
       },
+      rated: (at40, at60) => `A person wins it ${at40} % of tries within 40 ms, ${at60} % within 60 ms.`,
+      mashed: how => `Mashing wins it (${how}).`, notMashed: 'Mashing does not win it.',
       wait: 'wait', right: 'right', left: 'left', jump: 'jump',
       steer: (dir, rise) => `steer ${dir} at the ${['1st', '2nd', '3rd'][rise - 1] ?? `${rise}th`} rise`,
       then: ', then ', twice: 'twice', times: n => `${n} times`, again: dir => `and ${dir} again`,
@@ -805,12 +809,17 @@
     asked.clear();
     asked.set(serial, { bytes, stage: current + 1, at: performance.now() });
     $('results').classList.add('stale');
+    $('rate').textContent = '';
     worker.postMessage({ serial, name: fileName.value || 'kelpo.stg', bytes, stage: current + 1 });
   }
 
   worker.onmessage = ({ data }) => {
     const question = asked.get(data.serial);
     if (!question) return;
+    if (data.rate) {
+      showRate(data.rate, question.bytes);
+      return;
+    }
     if (data.progress !== undefined) {
       $('progress').textContent = words.progress(data.progress, layout.stages.length);
       return;
@@ -834,6 +843,16 @@
     markStages();
     showWay();
     draw();
+  }
+
+  // kelpo-stage rate's figures for the stage: how a person fares.
+  function showRate(rate, of) {
+    const out = $('rate');
+    if (of !== bytes || rate.stage !== current + 1 || rate.failed || rate.unsearched || !rate.has_way) {
+      out.textContent = rate.failed ?? '';
+      return;
+    }
+    out.textContent = `${words.rated(rate.won[0], rate.won[1])} ${rate.mashed ? words.mashed(rate.mashed) : words.notMashed}`;
   }
 
   function markStages() {
