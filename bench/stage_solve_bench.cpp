@@ -3,6 +3,7 @@
 // read and by hand (goal for the whole set by hand: 2 s).
 #include <benchmark/benchmark.h>
 
+#include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/play.h"
 #include "stage/rate.h"
@@ -57,6 +58,19 @@ void BM_SolveShippedStagesByHand(benchmark::State& state) {
 }
 BENCHMARK(BM_SolveShippedStagesByHand)->Unit(benchmark::kMillisecond);
 
+// kelpo-stage check on the shipped file, its stages one after the other
+// (Arg 1) or several at once (Arg 8).
+void BM_CheckShippedFile(benchmark::State& state) {
+  for (auto _ : state) {
+    WayCheck ways;
+    ways.jobs = static_cast<int>(state.range(0));
+    ways.mashing = true;
+    const auto problems = check_stage_file(KELPO_SHIPPED_STAGES, ways);
+    benchmark::DoNotOptimize(problems.data());
+  }
+}
+BENCHMARK(BM_CheckShippedFile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // kelpo-stage rate on the shipped stages: 200 tries a stage and the
 // mashing patterns (goal: 10 s on one core).
 void BM_RateShippedStages(benchmark::State& state) {
@@ -64,13 +78,14 @@ void BM_RateShippedStages(benchmark::State& state) {
   for (auto _ : state) {
     RateOptions options;
     options.tries = 200;
+    options.jobs = static_cast<int>(state.range(0));
     const auto ratings = rate_stage_file(KELPO_SHIPPED_STAGES, options);
     stages = ratings.size();
     benchmark::DoNotOptimize(ratings.data());
   }
   state.counters["stages"] = static_cast<double>(stages);
 }
-BENCHMARK(BM_RateShippedStages)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RateShippedStages)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <thread>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -16,6 +18,7 @@
 
 #include "host/atomic_file.h"
 #include "host/data_search.h"
+#include "host/version.h"
 #include "stage/check.h"
 #include "stage/check_ways.h"
 #include "stage/curve.h"
@@ -37,12 +40,12 @@ using namespace kelpo;
 using namespace kelpo::stage_tools;
 
 const char* const usage =
-    "usage: kelpo-stage check FILE [--strict] [--gap MS] [--no-mashing]\n"
+    "usage: kelpo-stage check FILE [--strict] [--gap MS] [--no-mashing] [-j N]\n"
     "       kelpo-stage solve FILE [--stage N] [--script OUT] [--gap MS] [--timing human|reads]\n"
     "       kelpo-stage render FILE --stage N [--data DIR] [--path] OUT.png\n"
     "       kelpo-stage curve FILE [--gap MS]\n"
-    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS]\n"
-    "       kelpo-stage --help\n";
+    "       kelpo-stage rate FILE [--stage N] [--sigma MS] [--tries N] [--seed S] [--rhythm] [--gap MS] [-j N]\n"
+    "       kelpo-stage --version | --help\n";
 
 const char* const help =
     "\n"
@@ -56,6 +59,8 @@ const char* const help =
     "       more than 4 of 20 starts is a warning too, unless its name says it\n"
     "       is a rest (\"pour souffler\"); --no-mashing leaves that out. Status\n"
     "       0 with no error, 1 with one (with --strict, with a warning too).\n"
+    "       -j N: N stages at once (default: the machine's cores); the lines\n"
+    "       are the same, in the same order.\n"
     "solve  a way through each stage as a person plays it: keys pressed at\n"
     "       least --gap MS apart (default 50), never two at once, in runs: a\n"
     "       run starts with a key pressed once he stands still, and each key\n"
@@ -105,7 +110,8 @@ const char* const help =
     "       in turn every 150 and every 300 ms, Up or Right at random 100 to 250\n"
     "       ms apart, Up and Right together every 300 ms. --seed S (default 1):\n"
     "       the same seed, the same figures. With --stage N only stage N, entered\n"
-    "       as a game from stage 1 reaches it.\n"
+    "       as a game from stage 1 reaches it. -j N: N stages at once (default:\n"
+    "       the machine's cores), the same figures.\n"
     "Status 2: a bad command line.\n";
 
 struct Usage {
@@ -368,6 +374,7 @@ struct Arguments {
   std::optional<std::uint64_t> seed;
   bool rhythm = false;
   bool no_mashing = false;
+  std::optional<int> jobs;
   bool strict = false;
   bool path = false;
   std::optional<fs::path> data;
@@ -401,6 +408,8 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
       a.rhythm = true;
     } else if (option == "--no-mashing") {
       a.no_mashing = true;
+    } else if (option == "-j") {
+      a.jobs = parse_whole<int>(value(), "-j", 1, 1024);
     } else if (option == "--path") {
       a.path = true;
     } else if (option == "--data") {
@@ -422,6 +431,7 @@ void refuse_others(const Arguments& a) {
   if (a.command != "render" && (a.path || a.data)) throw Usage{"--path and --data are for render"};
   if (a.command != "check" && (a.strict || a.no_mashing)) throw Usage{"--strict and --no-mashing are for check"};
   if (a.command != "rate" && rate_options) throw Usage{"--sigma, --tries, --seed and --rhythm are for rate"};
+  if (a.command != "rate" && a.command != "check" && a.jobs) throw Usage{"-j is for check and rate"};
   if (a.command == "render") {
     if (a.files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
     if (!a.stage) throw Usage{"render needs --stage N"};
@@ -435,6 +445,8 @@ void refuse_others(const Arguments& a) {
   if (a.command == "solve" && a.timing == "reads" && a.gap) throw Usage{"--gap is for human timing"};
 }
 
+int machine_cores() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
 int rate(const Arguments& a) {
   RateOptions options;
   options.hand.gap_ms = a.gap.value_or(default_gap_ms);
@@ -442,6 +454,7 @@ int rate(const Arguments& a) {
   options.tries = a.tries.value_or(options.tries);
   options.seed = a.seed.value_or(options.seed);
   options.rhythm = a.rhythm;
+  options.jobs = a.jobs.value_or(machine_cores());
   std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, keys in motion "
             << (options.rhythm ? "from the key before" : "from the run's first key") << " within sigma "
             << ms_text(options.sigma_ms) << " ms, seed " << options.seed << '\n';
@@ -470,6 +483,7 @@ int run(const std::vector<std::string>& args) {
   if (command == "check") {
     CheckSettings settings;
     settings.mashing = !a.no_mashing;
+    settings.jobs = a.jobs.value_or(machine_cores());
     return check_report(a.files[0], a.files[0], a.strict, hand, std::cout, settings);
   }
   if (command == "solve") {
@@ -489,6 +503,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s%s", usage, help);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("kelpo-stage %s\n", kelpo::kelpo_version().c_str());
     return 0;
   }
   try {

@@ -47,7 +47,7 @@ void enter_key(Platform& pc, Key key) {
   if (pc.keyboard.buffer.size() >= key_buffer_size) return;  // the BIOS beeps and drops it
   pc.keyboard.buffer.push_back(key);
   pc.keyboard.last_key_answered_wait = pc.keyboard.waiting_for_key;
-  record_line(pc, "key " + key_name(key));
+  if (pc.record_out != nullptr) record_line(pc, "key " + key_name(key));
 }
 
 // Typematic repeat of the key held last, computed from the time it went down.

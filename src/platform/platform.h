@@ -102,6 +102,9 @@ struct Platform {
   TextSink* trace_out = nullptr;   // trace sink, when asked for
   TextSink* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
   std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order
+  // False for a search that never looks at the screen: put_image still
+  // checks where it would draw, and draws nothing.
+  bool drawing = true;
 };
 
 // ---- Screen ------------------------------------------------------------

@@ -228,6 +228,7 @@ void put_image(Platform& pc, int x, int y, const Image& image, DrawMode mode) {
     refuse_drawing(image, x, y);
   }
   if (pc.draw_log != nullptr) log_drawing(pc, DrawCall{x, y, &image, mode, 0});
+  if (!pc.drawing) return;
   const Platform::ScreenCopy copy{&image, image.storage.data(), image.storage.size(), x, y};
   const auto width = static_cast<std::size_t>(w);
   if (mode == DrawMode::Copy) {

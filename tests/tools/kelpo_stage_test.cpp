@@ -149,6 +149,12 @@ std::vector<Damage> damages() {
          "passes over the rest, from line 17 on"}}},
       // Prose with figures after a grid is no eleventh row.
       {"figures_after_the_grid", inserted(17, "# 0000000000000000 is a row of sky"), {}},
+      // The game reads a blank or a tab in a row as an empty cell: still a
+      // row, and what it holds said where it is.
+      {"a_blank_in_a_grid_row", with_line(8, "|00000 0000000000|"),
+       {{8, 1, false, "grid row 2 holds \" \" in column 6, not a digit: it is read as empty"}}},
+      {"a_tab_in_a_grid_row", with_line(9, "|0000000000\t00000|"), {{9, 1, false}}},
+      {"a_grid_row_of_blanks", with_line(10, "|                |"), {{10, 1, false}}},
       // The game refuses a line longer than a string can be, the preamble's too.
       {"a_preamble_line_too_long", with_line(1, std::string(40000, 'x')),
        {{1, 1, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},
@@ -191,6 +197,27 @@ TEST(CheckStageFile, SaysOfEachDamageWhatTheKeptListingSays) {
     for (const auto& p : check_stage_file(file)) listing += problem_line("kelpo.stg", p) + "\n";
   }
   EXPECT_TRUE(fixtures::same_as_kept("damaged_checks.txt", listing)) << listing;
+}
+
+// Stages checked several at once give the same lines in the same order:
+// each damaged file of the table, and the shipped file with its mashing.
+TEST(CheckStageFile, SaysTheSameWithSeveralStagesAtOnce) {
+  ScratchDir scratch;
+  const fs::path file = scratch.path / "kelpo.stg";
+  const auto listing = [&](const fs::path& checked, int jobs, bool mashing) {
+    WayCheck ways;
+    ways.jobs = jobs;
+    ways.mashing = mashing;
+    std::string text;
+    for (const auto& p : check_stage_file(checked, ways)) text += problem_line("kelpo.stg", p) + "\n";
+    return text + std::to_string(ways.stages) + " stages, narrowest " + std::to_string(ways.narrowest_ms) + "\n";
+  };
+  for (const Damage& damage : damages()) {
+    SCOPED_TRACE(damage.name);
+    std::ofstream(file, std::ios::binary) << damage.bytes;
+    EXPECT_EQ(listing(file, 4, false), listing(file, 1, false));
+  }
+  EXPECT_EQ(listing(shipped, 6, true), listing(shipped, 1, true));
 }
 
 TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
@@ -557,6 +584,27 @@ TEST(KelpoStage, EveryCommandAnswersHelp) {
   EXPECT_EQ(run_command(tool + " draw --help", scratch.path).status, 2);
 }
 
+// --stage takes what kelpo --stage takes, read the same way; and
+// --version answers as kelpo's does.
+TEST(KelpoStage, ReadsStageNumbersAsKelpoDoesAndTellsItsVersion) {
+  ScratchDir scratch;
+  const fs::path file = fixtures::kept_file("two_stages.stg");
+  for (const std::string bad : {"' 2'", "+2", "2x", "0", "32768", "''", "1.5"}) {
+    const auto result = run_command(tool + " solve '" + file.string() + "' --stage " + bad, scratch.path);
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_EQ(run_command(game + " --headless --stages '" + file.string() + "' --stage " + bad, scratch.path).status, 2)
+        << bad;
+  }
+  // A number kelpo takes past the file's last stage: read, then not found.
+  const auto past = run_command(tool + " solve '" + file.string() + "' --stage 10000 >/dev/null", scratch.path);
+  EXPECT_EQ(past.status, 1) << past.errors;
+  const fs::path out = scratch.path / "out.txt";
+  ASSERT_EQ(run_command(tool + " --version >'" + out.string() + "'", scratch.path).status, 0);
+  const fs::path kelpo_out = scratch.path / "kelpo.txt";
+  ASSERT_EQ(run_command(game + " --version >'" + kelpo_out.string() + "'", scratch.path).status, 0);
+  EXPECT_EQ(read_text(out), "kelpo-stage " + read_text(kelpo_out).substr(std::string("kelpo ").size()));
+}
+
 // A stage file anywhere: render takes the game's files as kelpo finds them.
 TEST(KelpoStage, RenderFindsTheGameFilesBesideTheProgram) {
   ScratchDir scratch;
@@ -700,6 +748,10 @@ TEST(RateStage, GivesTheSameFiguresForTheSameSeed) {
   ASSERT_EQ(first.size(), 1U);
   ASSERT_EQ(again.size(), 1U);
   EXPECT_EQ(rating_text(first[0]), rating_text(again[0]));
+  options.jobs = 3;
+  const auto at_once = rate_stage_file(file, options);
+  ASSERT_EQ(at_once.size(), 1U);
+  EXPECT_EQ(rating_text(at_once[0]), rating_text(first[0]));
   EXPECT_EQ(first[0].tries, 40);
   EXPECT_TRUE(first[0].has_way);
   // Over the pillars a late or early steer drops him into a pit now and then.

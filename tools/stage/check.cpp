@@ -62,6 +62,9 @@ std::string in_quotes(std::string_view text) {
   return quoted;
 }
 
+// "the game stops with "Overflow"": the PC's own words for the error.
+std::string stops_with(ErrorCode code) { return "the game stops with " + in_quotes(error_message(code)); }
+
 // A line as a message quotes it: its start, when it is long.
 std::string quoted_line(const std::string& line) {
   constexpr std::size_t most = 40;
@@ -72,13 +75,26 @@ std::string plural(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
+// A cell the game reads as a number: a digit, or a blank or tab (empty).
+bool cell_like(char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '\t'; }
+
+// A row between borders, its cells digits, blanks or tabs: the game reads a
+// blank as an empty cell.
+bool bordered_row(const std::string& line) {
+  if (line.size() < grid_line_length + 1) return false;
+  const char border = line[0];
+  if (cell_like(border) || line[grid_line_length] != border) return false;
+  return std::all_of(line.begin() + 1, line.begin() + grid_line_length, cell_like);
+}
+
 // A line written as a grid row, a damaged one too (short, or with a letter):
-// most of its characters 2 to 17 are digits, none is a blank (as in prose
-// with figures), and it begins with no key.
+// a row between borders, or most of its characters 2 to 17 digits and none
+// a blank (as in prose with figures); and it begins with no key.
 bool row_like(const std::string& line) {
   for (const std::string_view key : all_keys) {
     if (begins_with_key(line, key)) return false;
   }
+  if (bordered_row(line)) return true;
   const std::size_t end = std::min(line.size(), grid_line_length);
   if (end < 2) return false;
   if (std::any_of(line.begin() + 1, line.begin() + static_cast<long>(end), [](char c) { return c == ' ' || c == '\t'; })) {
@@ -89,8 +105,8 @@ bool row_like(const std::string& line) {
   return digits >= 4 && 2 * digits > end - 1;
 }
 
-constexpr const char* too_long_text =
-    "this line is longer than 32767 characters: the game stops with \"String too long\"";
+const std::string too_long_text =
+    "this line is longer than 32767 characters: " + stops_with(ErrorCode::StringTooLong);
 
 class Checker {
  public:
@@ -299,6 +315,8 @@ struct FileCheck {
   int count = 0;                  // stages read
   std::vector<Problem> plays_as;  // their texts end with the count of stages the file plays as
   bool grid_broken = false;       // the stage before had no 10 grid rows: what its search meets follows from it
+  std::vector<WayJob> way_jobs;   // the stages whose ways are looked for once the file is read
+  bool chain_broken = false;      // the next stage's ways start afresh
 };
 
 // Opens the file as the game's stage file, its lines kept as they are read.
@@ -333,7 +351,7 @@ bool check_header(FileCheck& f) {
     } else {
       f.check.add(f.check.last_line(), 1, true,
                   "no line begins with " + in_quotes(header_key) +
-                      ", the header: the game stops with \"Input past end of file\"");
+                      ", the header: " + stops_with(ErrorCode::InputPastEndOfFile));
     }
   }
   check_skipped(f, 0, header ? f.lines.size() - 1 : f.lines.size(), 1);
@@ -347,13 +365,12 @@ void report_stop(FileCheck& f, const GameError& e, std::size_t first, int stage,
   const bool past_end = e.code == ErrorCode::InputPastEndOfFile;
   if (past_end && !keys.stage && f.count == 0) {
     f.check.add(f.line_of(first - 1), 1, true,
-                "the file ends right after its header, with no stage: the game stops with "
-                "\"Input past end of file\"");
+                "the file ends right after its header, with no stage: " + stops_with(ErrorCode::InputPastEndOfFile));
   } else if (past_end && !keys.stage) {
     if (!after_broken_grid) {
       f.check.add(f.line_of(first - 1), f.count, true,
-                  "no line after the last stage's grid: after the last stage the game stops with "
-                  "\"Input past end of file\" instead of the victory");
+                  "no line after the last stage's grid: after the last stage " +
+                      stops_with(ErrorCode::InputPastEndOfFile) + " instead of the victory");
     }
   } else if (past_end && !keys.start_x) {
     f.check.add(f.line_of(*keys.stage), stage, true,
@@ -365,13 +382,13 @@ void report_stop(FileCheck& f, const GameError& e, std::size_t first, int stage,
     const std::size_t rows = f.lines.size() - *keys.start_y - 1;
     f.check.add(f.check.last_line(), stage, true,
                 "the file ends inside this stage's grid, after " + std::to_string(rows) +
-                    " of its 10 rows: the game stops with \"Input past end of file\"");
+                    " of its 10 rows: " + stops_with(ErrorCode::InputPastEndOfFile));
   } else if (e.code == ErrorCode::IllegalFunctionCall) {
     f.check.add(f.line_of(f.lines.size() - 1), stage, true,
-                "a start line of the key alone, with no number: the game stops with \"Illegal function call\"");
+                "a start line of the key alone, with no number: " + stops_with(ErrorCode::IllegalFunctionCall));
   } else if (e.code == ErrorCode::Overflow) {
     f.check.add(f.line_of(f.lines.size() - 1), stage, true,
-                "the start number does not fit in -32768 to 32767: the game stops with \"Overflow\"");
+                "the start number does not fit in -32768 to 32767: " + stops_with(ErrorCode::Overflow));
   } else if (e.code == ErrorCode::StringTooLong) {
     f.check.add(f.line_being_read(), stage, true, too_long_text);
   } else {
@@ -427,14 +444,14 @@ void check_start_lines(FileCheck& f, const KeyLines& keys, int stage) {
   if (x < hero_leftmost_x || x > hero_rightmost_x) {
     f.check.add(x_line, stage, true,
                 "start x = " + std::to_string(x) +
-                    " puts the hero off the screen (0 to 300): the game stops with \"Illegal function call\"");
+                    " puts the hero off the screen (0 to 300): " + stops_with(ErrorCode::IllegalFunctionCall));
   } else if (x % 20 != 0) {
     f.check.add(x_line, stage, false, "start x = " + std::to_string(x) + " is not on the 20-pixel grid");
   }
   if (y < 0 || y > 180) {
     f.check.add(y_line, stage, true,
                 "start y = " + std::to_string(y) +
-                    " puts the hero off the screen (0 to 180): the game stops with \"Illegal function call\"");
+                    " puts the hero off the screen (0 to 180): " + stops_with(ErrorCode::IllegalFunctionCall));
   } else if (y % 20 != 0) {
     f.check.add(y_line, stage, false, "start y = " + std::to_string(y) + " is not on the 20-pixel grid");
   }
@@ -514,8 +531,7 @@ void check_stage(FileCheck& f, std::size_t first, int stage, bool after_broken_g
   check_start_lines(f, keys, stage);
   if (grid_miscounted) {
     // What the game makes of a grid with rows too few or too many follows from that.
-    f.ways.carried = HeroSpot{};
-    f.ways.entry_ms = 0.0;
+    f.chain_broken = true;
     f.grid_broken = true;
     return;
   }
@@ -523,8 +539,7 @@ void check_stage(FileCheck& f, std::size_t first, int stage, bool after_broken_g
   if (on_screen) check_start_cell(f, f.line_of(*keys.start_y), stage);
   check_grid_rows(f, grid_first, stage);
   if (on_screen) {
-    check_stage_ways(f.rig, f.rig.game.stage.start_x, f.rig.game.stage.start_y, stage, f.line_of(*keys.stage), f.ways,
-                     f.check.problems);
+    f.way_jobs.push_back(WayJob{f.rig.game.stage, stage, f.line_of(*keys.stage), std::exchange(f.chain_broken, false)});
   }
 }
 
@@ -579,6 +594,7 @@ std::vector<Problem> check_stage_file(const std::filesystem::path& file, WayChec
     while (read_and_check_stage(f)) {
     }
   }
+  check_ways_of(f.way_jobs, f.ways, f.check.problems);
   return report(f);
 }
 

@@ -1,6 +1,10 @@
 #include "check_ways.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <string>
 
 #include "rate.h"
@@ -168,23 +172,30 @@ BothWays solve_for_both_entries(PlayRig& rig, const HeroSpot& start, const HandO
   return both;
 }
 
-void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
-                      std::vector<Problem>& problems) {
-  if (ways.around) {
-    ways.around(rig, stage, stage_line, problems, [&] { search_stage_ways(rig, x, y, stage, stage_line, ways, problems); });
-    return;
-  }
-  search_stage_ways(rig, x, y, stage, stage_line, ways, problems);
-}
+namespace {
 
-void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
-                       std::vector<Problem>& problems) {
-  ++ways.stages;
-  const HeroSpot start{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), ways.carried.facing,
-                       ways.carried.airborne, ways.carried.landing};
-  const BothWays both = solve_for_both_entries(rig, start, ways.hand, ways.entry_ms);
-  ways.way = both.way;
-  ways.finishable = ways.way.has_value();
+// What one stage's ways came to, and what they hand to the next stage.
+struct StageWays {
+  std::vector<Problem> problems;
+  HeroSpot carried;
+  double entry_ms = 0.0;
+  double narrowest_ms = open_end;
+  std::optional<HumanWay> way;
+  bool finishable = false;
+  // Found the same whatever the time since the last key before the stage:
+  // its first key is pressed at rest (or it has no way by hand).
+  bool entry_free = true;
+};
+
+StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, const HeroSpot& carried, double entry_ms,
+                     const HandOptions& hand, bool mashing) {
+  StageWays out;
+  std::vector<Problem>& problems = out.problems;
+  const HeroSpot start{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), carried.facing, carried.airborne,
+                       carried.landing};
+  const BothWays both = solve_for_both_entries(rig, start, hand, entry_ms);
+  out.way = both.way;
+  out.finishable = both.way.has_value();
   if (const auto& way = both.way) {
     if (const auto& retry = both.retry; retry && !retry->same_way) {
       problems.push_back(Problem{stage_line, stage, !retry->way,
@@ -192,7 +203,7 @@ void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, Wa
                                                           : std::string("; no person can finish it after a death"))});
     }
     // A rest says so in its name: there nothing has to be learned.
-    if (ways.mashing && rig.game.stage.name.find(rest_stage_words) == std::string::npos) {
+    if (mashing && rig.game.stage.name.find(rest_stage_words) == std::string::npos) {
       if (const auto mashed = mashing_that_wins(rig.game.stage, start, stage_seed(RateOptions{}.seed, stage))) {
         problems.push_back(Problem{stage_line, stage, false,
                                    "won by " + mashing_text(*mashed) + " in more than " +
@@ -200,9 +211,10 @@ void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, Wa
                                        " starts: nothing here has to be learned"});
       }
     }
-    ways.carried = way->way.spots.back();
-    ways.entry_ms = way->end_ms;
-    ways.narrowest_ms = std::min(ways.narrowest_ms, way->narrowest_ms);
+    out.carried = way->way.spots.back();
+    out.entry_ms = way->end_ms;
+    out.entry_free = !way->keys.empty() && way->keys.front().at_rest();
+    out.narrowest_ms = way->narrowest_ms;
     if (way->narrowest_key && way->narrowest_ms < tight_window_ms) {
       const std::size_t k = *way->narrowest_key;
       const TimedKey& key = way->keys[k];
@@ -213,22 +225,123 @@ void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, Wa
               window_text(key) + " after the run's first key: a window of " + ms_text(key.width_ms()) +
               ", under " + ms_text(tight_window_ms)});
     }
-    return;
+    return out;
   }
-  ways.entry_ms = 0.0;
   if (const auto by_reads = solve_stage(rig, start)) {
-    ways.finishable = true;
-    ways.carried = by_reads->spots.back();
+    out.finishable = true;
+    out.carried = by_reads->spots.back();
     problems.push_back(Problem{stage_line, stage, true,
                                "no person can finish this stage: every way to the right-hand edge needs two keys "
                                "pressed together, or a key pressed before the game can take it "
                                "(kelpo-stage solve --timing reads shows one)"});
-    return;
+    return out;
   }
-  ways.carried = HeroSpot{};
   problems.push_back(Problem{stage_line, stage, true,
                              "this stage cannot be finished: no way to the right-hand edge with walks and jumps "
                              "steered at any rise, up to three steering keys a jump"});
+  return out;
+}
+
+void take(StageWays&& found, WayCheck& ways, std::vector<Problem>& problems) {
+  ++ways.stages;
+  ways.carried = found.carried;
+  ways.entry_ms = found.entry_ms;
+  ways.narrowest_ms = std::min(ways.narrowest_ms, found.narrowest_ms);
+  ways.way = std::move(found.way);
+  ways.finishable = found.finishable;
+  for (Problem& p : found.problems) problems.push_back(std::move(p));
+}
+
+// A job's own state of the PC, whatever was played on it before.
+void fresh_rig(PlayRig& rig, const WayJob& job) {
+  rig.game.stage = job.stage;
+  rig.pc.empty_reads = 0;
+  rig.pc.empty_reads_tick = 0;
+  rig.pc.keyboard.buffer.clear();
+  rig.backend.restart_clock();
+}
+
+StageWays job_ways(PlayRig& rig, const WayJob& job, const HeroSpot& carried, double entry_ms, const WayCheck& ways) {
+  fresh_rig(rig, job);
+  return stage_ways(rig, job.stage.start_x, job.stage.start_y, job.number, job.line, carried, entry_ms, ways.hand,
+                    ways.mashing);
+}
+
+// The facings and flags a stage is most often entered with: those the game
+// starts with; else those left after a step onto the right-hand edge, or
+// after a fall onto it.
+std::vector<HeroSpot> likely_entries(std::size_t k, const WayJob& job) {
+  if (k == 0 || job.fresh) return {HeroSpot{}};
+  return {HeroSpot{0, 0, facing_right, 0, 0}, HeroSpot{0, 0, facing_right, 1, 1}};
+}
+
+bool same_entry(const HeroSpot& a, const HeroSpot& b) {
+  return a.facing == b.facing && a.airborne == b.airborne && a.landing == b.landing;
+}
+
+}  // namespace
+
+void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                      std::vector<Problem>& problems) {
+  take(stage_ways(rig, x, y, stage, stage_line, ways.carried, ways.entry_ms, ways.hand, ways.mashing), ways, problems);
+}
+
+void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<Problem>& problems) {
+  // Many at once: each stage looked for as if entered in the likely ways,
+  // the stages in turn then taking what was found for the way they were
+  // entered, and looking again for those entered otherwise.
+  struct Guess {
+    std::size_t job = 0;
+    HeroSpot entry;
+    std::optional<StageWays> found;
+    std::exception_ptr failed;
+  };
+  std::vector<Guess> guesses;
+  if (ways.jobs > 1) {
+    for (std::size_t round = 0; round < 2; ++round) {
+      for (std::size_t k = 0; k < jobs.size(); ++k) {
+        const auto entries = likely_entries(k, jobs[k]);
+        if (round < entries.size()) guesses.push_back(Guess{k, entries[round], {}, {}});
+      }
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      PlayRig rig;
+      for (std::size_t g = next++; g < guesses.size(); g = next++) {
+        try {
+          guesses[g].found = job_ways(rig, jobs[guesses[g].job], guesses[g].entry, 0.0, ways);
+        } catch (...) {
+          guesses[g].failed = std::current_exception();
+        }
+      }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(ways.jobs), guesses.size());
+    for (std::size_t w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::thread& t : threads) t.join();
+  }
+  PlayRig rig;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    if (jobs[k].fresh) {
+      ways.carried = HeroSpot{};
+      ways.entry_ms = 0.0;
+    }
+    const auto guessed = std::find_if(guesses.begin(), guesses.end(), [&](const Guess& g) {
+      return g.job == k && same_entry(g.entry, ways.carried) && (g.failed || g.found->entry_free);
+    });
+    if (guessed == guesses.end()) {
+      const auto search = [&] { take(job_ways(rig, jobs[k], ways.carried, ways.entry_ms, ways), ways, problems); };
+      if (ways.around) {
+        ways.around(jobs[k], problems, search);
+      } else {
+        search();
+      }
+    } else if (guessed->failed) {
+      std::rethrow_exception(guessed->failed);
+    } else {
+      take(std::move(*guessed->found), ways, problems);
+    }
+  }
 }
 
 }  // namespace kelpo::stage_tools

@@ -84,29 +84,33 @@ int key_count(const Pass& pass) {
   return 1 + (pass.steer_rise != 0 ? 1 : 0) + static_cast<int>(pass.more.size());
 }
 
-std::vector<std::pair<int, Key>> pass_keys(const Pass& pass) {
+PassKeys pass_keys(const Pass& pass) {
+  PassKeys keys;
   switch (pass.move) {
-    case Pass::Move::Wait: return {};
-    case Pass::Move::Right: return {{1, key_right}};
-    case Pass::Move::Left: return {{1, key_left}};
+    case Pass::Move::Wait: return keys;
+    case Pass::Move::Right: keys.add(1, key_right); return keys;
+    case Pass::Move::Left: keys.add(1, key_left); return keys;
     case Pass::Move::Jump: break;
   }
-  std::vector<std::pair<int, Key>> keys{{1, key_up}};
+  keys.add(1, key_up);
   if (pass.steer_rise == 0) return keys;
   // Read 1 is the pass's own; rise r reads read 1 + r. After the rise that
   // finds the steering key, the jump flushes the keyboard before the
   // sideways moves read their keys.
-  keys.emplace_back(1 + pass.steer_rise, key_of(pass.steer));
+  keys.add(1 + pass.steer_rise, key_of(pass.steer));
   int read = 1 + pass.steer_rise + flush_key_reads;
-  for (const char k : pass.more) keys.emplace_back(++read, key_of(k));
+  for (const char k : pass.more) keys.add(++read, key_of(k));
   return keys;
 }
 
 void PlayBackend::keyboard_read(Platform& pc, std::uint64_t n) {
   if (read_ticks != nullptr) read_ticks->push_back(ticks_since_start(pc));
-  const auto [first, last] = keys.equal_range(n);
-  for (auto it = first; it != last; ++it) type_key(pc, it->second);
-  keys.erase(first, last);
+  for (const auto& [read, key] : keys) {
+    if (keys_base + static_cast<std::uint64_t>(read) == n) {
+      type_key(pc, key);
+      ++keys_typed;
+    }
+  }
 }
 
 SpriteSet plain_sprites(int side) {
@@ -134,19 +138,23 @@ SpriteSet load_sprites(const std::filesystem::path& data_dir) {
   return sprites;
 }
 
+PlayRig::PlayRig() : PlayRig(plain_sprites(search_sprite_side)) { pc.drawing = false; }
+
 PlayRig::PlayRig(SpriteSet art) {
   game.sprites = std::move(art);
   set_screen_mode(pc, ScreenMode::Graphics320x200);
 }
 
 PassOutcome play_pass(PlayRig& rig, const Pass& pass) {
-  const std::uint64_t base = rig.pc.keyboard_reads;
-  for (const auto& [read, key] : pass_keys(pass)) rig.backend.keys.emplace(base + static_cast<std::uint64_t>(read), key);
+  PlayBackend& host = rig.backend;
+  host.keys = pass_keys(pass);
+  host.keys_base = rig.pc.keyboard_reads;
+  host.keys_typed = 0;
   rig.game.current_key = read_key(rig.pc);
   HeroContext ctx = hero_context(rig.game);
   const bool lost = move_hero(ctx);
-  const bool keys_left = !rig.backend.keys.empty() || !rig.pc.keyboard.buffer.empty();
-  rig.backend.keys.clear();
+  const bool keys_left = host.keys_typed < host.keys.size() || !rig.pc.keyboard.buffer.empty();
+  host.keys = PassKeys{};
   rig.pc.keyboard.buffer.clear();
   if (lost) return PassOutcome::Defeated;
   return keys_left ? PassOutcome::KeysLeft : PassOutcome::Played;

@@ -2,9 +2,9 @@
 // emulated PC whose keys are typed at chosen keyboard reads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,8 +37,19 @@ Pass parse_pass(std::string_view text);
 int key_count(const Pass& pass);
 
 // The keys of a pass, each with the keyboard read of the pass (from 1, the
-// pass's own first read) during which it is typed.
-std::vector<std::pair<int, Key>> pass_keys(const Pass& pass);
+// pass's own first read) during which it is typed. At most four: held in
+// place, since a search makes them for every pass it plays.
+struct PassKeys {
+  using Typed = std::pair<int, Key>;
+  std::array<Typed, 4> keys{};
+  std::size_t count = 0;
+  const Typed* begin() const { return keys.data(); }
+  const Typed* end() const { return keys.data() + count; }
+  std::size_t size() const { return count; }
+  const Typed& operator[](std::size_t i) const { return keys[i]; }
+  void add(int read, Key key) { keys.at(count++) = {read, key}; }
+};
+PassKeys pass_keys(const Pass& pass);
 
 // A host for play: a virtual clock, and keys typed at given keyboard reads.
 class PlayBackend : public Backend {
@@ -49,7 +60,14 @@ class PlayBackend : public Backend {
     if (deadline_ns > now_) now_ = deadline_ns;
   }
   void keyboard_read(Platform& pc, std::uint64_t n) override;
-  std::multimap<std::uint64_t, Key> keys;  // by the read they are typed at
+  // The keys of the pass being played, by the read they are typed at.
+  PassKeys keys;
+  std::uint64_t keys_base = 0;  // the read before the pass's first
+  std::size_t keys_typed = 0;   // how many of them came
+  // Back to the program's start, for a pass timed on its own: its reads
+  // fall on the same ticks after its start wherever it began, and the
+  // clock stays in the range its 64-bit arithmetic covers.
+  void restart_clock() { now_ = 0; }
   // The tick (since the start) of every read, while read_ticks is set.
   std::vector<std::uint64_t>* read_ticks = nullptr;
 
@@ -66,10 +84,12 @@ inline constexpr int search_sprite_side = 1;
 SpriteSet load_sprites(const std::filesystem::path& data_dir);
 
 // The game's state on a PC of its own whose keys come at chosen reads; it
-// starts in graphics mode with the given art (plain one-pixel images unless
-// told), as the stage loop finds the screen.
+// starts in graphics mode, as the stage loop finds the screen. With no art
+// it is a search's: plain one-pixel images, and nothing drawn, since
+// nothing looks; with art it draws.
 struct PlayRig : Rig<PlayBackend> {
-  explicit PlayRig(SpriteSet art = plain_sprites(search_sprite_side));
+  PlayRig();
+  explicit PlayRig(SpriteSet art);
 };
 
 // KeysLeft: a key of the pass came at a read the pass never made (a jump

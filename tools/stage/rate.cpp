@@ -1,11 +1,14 @@
 #include "rate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <numbers>
 #include <stdexcept>
+#include <thread>
 
 #include "check_ways.h"
 #include "hero/hero.h"
@@ -94,6 +97,7 @@ struct HandRig : Rig<HandBackend> {
   HandRig() {
     game.sprites = plain_sprites(search_sprite_side);
     set_screen_mode(pc, ScreenMode::Graphics320x200);
+    pc.drawing = false;
   }
 };
 
@@ -408,23 +412,47 @@ StageRating rate_stage(const Stage& stage, const HeroSpot& entry, const RateOpti
 
 std::vector<StageRating> rate_stage_file(const std::filesystem::path& file, const RateOptions& options,
                                          std::optional<int> only) {
+  // Each stage entered as the way through the one before leaves the hero:
+  // those ways first, in order; then the stages' tries, several at once.
+  struct Entered {
+    Stage stage;
+    HeroSpot start;
+    int number = 0;
+  };
+  std::vector<Entered> stages;
   PlayRig rig;
   open_stage_file(rig, file);
-  std::vector<StageRating> ratings;
   for (int number = 1; next_stage(rig); ++number) {
     const HeroSpot start = spot_of(rig.game.hero);
+    if (!only || *only == number) stages.push_back(Entered{rig.game.stage, start, number});
+    if (only && *only == number) break;
     const auto way = solve_for_both_entries(rig, start, options.hand, 0.0).way;
-    if (!only || *only == number) {
-      RateOptions mine = options;
-      mine.seed = stage_seed(options.seed, number);
-      StageRating rating = rate_stage(rig.game.stage, start, mine);
-      rating.number = number;
-      ratings.push_back(std::move(rating));
-      if (only) break;
-    }
     place(rig.game.hero, way ? way->way.spots.back() : start);
   }
-  if (only && ratings.empty()) throw std::runtime_error("no stage " + std::to_string(*only) + " in " + file.string());
+  if (only && stages.empty()) throw std::runtime_error("no stage " + std::to_string(*only) + " in " + file.string());
+  std::vector<StageRating> ratings(stages.size());
+  std::vector<std::exception_ptr> failed(stages.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next++; k < stages.size(); k = next++) {
+      try {
+        RateOptions mine = options;
+        mine.seed = stage_seed(options.seed, stages[k].number);
+        ratings[k] = rate_stage(stages[k].stage, stages[k].start, mine);
+        ratings[k].number = stages[k].number;
+      } catch (...) {
+        failed[k] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), stages.size());
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
   return ratings;
 }
 

@@ -27,6 +27,7 @@ struct RateOptions {
   bool rhythm = false;
   bool mashing = true;  // the mashing patterns too
   HandOptions hand;
+  int jobs = 1;  // stages played at once (rate_stage_file); the figures are the same
 };
 
 inline constexpr double reaction_least_ms = 150.0;

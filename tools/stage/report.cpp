@@ -15,6 +15,7 @@ int check_report(const std::string& file, const std::string& shown, bool strict,
   WayCheck ways;
   ways.hand = options;
   ways.mashing = settings.mashing;
+  ways.jobs = settings.jobs;
   return check_report(file, shown, strict, ways, out);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <queue>
 #include <unordered_map>
 
@@ -34,11 +36,13 @@ struct PassTiming {
   bool reads_at_end = false;
 };
 
-PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
-  std::vector<std::uint64_t> ticks;
+PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass, std::vector<std::uint64_t>& ticks) {
+  ticks.clear();
   place(rig.game.hero, from);
   // Each pass is timed as if nothing had been read before it in its tick.
   rig.pc.empty_reads = 0;
+  rig.pc.empty_reads_tick = 0;
+  rig.backend.restart_clock();
   rig.backend.read_ticks = &ticks;
   const std::uint64_t start = ticks_since_start(rig.pc);
   PassTiming t;
@@ -47,9 +51,9 @@ PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
   t.next = spot_of(rig.game.hero);
   t.finished = at_finish(rig.game.hero);
   t.duration = static_cast<int>(ticks_since_start(rig.pc) - start);
-  std::vector<int> instants;
-  instants.reserve(ticks.size());
-  for (const std::uint64_t tick : ticks) instants.push_back(static_cast<int>(tick - start));
+  // In place: ticks since the pass's start.
+  for (std::uint64_t& tick : ticks) tick -= start;
+  const std::vector<std::uint64_t>& instants = ticks;
   const auto keys = pass_keys(pass);
   for (std::size_t j = 0; j < keys.size(); ++j) {
     const auto index = static_cast<std::size_t>(keys[j].first - 1);
@@ -59,18 +63,20 @@ PassTiming time_pass(PlayRig& rig, const HeroSpot& from, const Pass& pass) {
     }
     KeyRead read;
     read.key = keys[j].second;
-    read.instant = instants[index];
+    read.instant = static_cast<int>(instants[index]);
     read.first = true;
     for (std::size_t m = 0; m < index; ++m) {
-      if (instants[m] < read.instant) read.before = instants[m];
-      if (instants[m] != read.instant) continue;
+      const int instant = static_cast<int>(instants[m]);
+      if (instant < read.instant) read.before = instant;
+      if (instant != read.instant) continue;
       const bool of_a_key = std::any_of(keys.begin(), keys.begin() + static_cast<long>(j),
                                         [&](const auto& k) { return static_cast<std::size_t>(k.first - 1) == m; });
       if (!of_a_key) read.first = false;
     }
     t.keys.push_back(read);
   }
-  for (const int instant : instants) {
+  for (const std::uint64_t at : instants) {
+    const int instant = static_cast<int>(at);
     if (instant < t.duration) t.last_read_before_end = instant;
     if (instant == t.duration) t.reads_at_end = true;
   }
@@ -198,15 +204,52 @@ struct Edge {
   int chained = 0;  // keys pressed while a move is under way
 };
 
+using SpotTimings = std::vector<std::optional<PassTiming>>;
+using EdgeMemo = std::unordered_map<NodeKey, std::vector<Edge>, NodeKeyHash>;
+
+// What the searches of one stage learn, kept while the next search is of
+// the same stage (a way for its entry, for a retry, after a hop): how each
+// pass plays from each spot, and, for the same hands, each node's edges.
+struct StageMemo {
+  StageMap map{};
+  bool used = false;
+  std::unordered_map<std::uint64_t, SpotTimings> timings;  // by spot; elements stay put as others come
+  std::map<std::pair<double, unsigned>, EdgeMemo> edges;   // by gap and techniques
+};
+
+StageMemo& memo_for(const StageMap& map) {
+  thread_local StageMemo memo;
+  if (!memo.used || memo.map.cells != map.cells) {
+    memo.timings.clear();
+    memo.edges.clear();
+    memo.map = map;
+    memo.used = true;
+  }
+  return memo;
+}
+
 class Search {
  public:
-  Search(PlayRig& rig, const HandOptions& options) : rig_(rig), options_(options), passes_(solver_passes()) {}
+  Search(PlayRig& rig, const HandOptions& options)
+      : rig_(rig),
+        options_(options),
+        passes_(solver_passes()),
+        stage_(memo_for(rig.game.stage.map)),
+        memo_(stage_.timings),
+        edge_memo_(stage_.edges[{options.gap_ms, options.techniques}]) {}
 
-  const PassTiming& timing(const HeroSpot& spot, std::size_t pass) {
-    const std::uint64_t key = spot_key(spot) * 64 + pass;
-    auto it = memo_.find(key);
-    if (it == memo_.end()) it = memo_.emplace(key, time_pass(rig_, spot, passes_[pass])).first;
+  // Each pass from each spot is played once; a spot's passes are looked up together.
+  const PassTiming& timing(const HeroSpot& spot, std::size_t pass) { return timing(timings_at(spot), spot, pass); }
+
+  SpotTimings& timings_at(const HeroSpot& spot) {
+    auto it = memo_.find(spot_key(spot));
+    if (it == memo_.end()) it = memo_.emplace(spot_key(spot), SpotTimings(passes_.size())).first;
     return it->second;
+  }
+  const PassTiming& timing(SpotTimings& timings, const HeroSpot& spot, std::size_t pass) {
+    std::optional<PassTiming>& t = timings[pass];
+    if (!t) t = time_pass(rig_, spot, passes_[pass], ticks_);
+    return *t;
   }
 
   bool still(const HeroSpot& spot) {
@@ -214,9 +257,26 @@ class Search {
     return t.outcome == PassOutcome::Played && t.next == spot && t.duration == 0;
   }
 
+  // The searches ask for the same places' edges again and again: what they
+  // weigh (the widths, where each edge leads) follows from the node's key,
+  // so they are found once a key; only the run's count is the node's own.
   std::vector<Edge> edges(const Node& from) {
+    const NodeKey key = node_key(from.spot, from.context, from.finished, false);
+    auto it = edge_memo_.find(key);
+    if (it == edge_memo_.end()) it = edge_memo_.emplace(key, find_edges(from)).first;
+    std::vector<Edge> out = it->second;
+    for (Edge& edge : out) {
+      if (edge.pass < 0) continue;
+      edge.to.context.run_keys =
+          from.context.rest && edge.keys > 0 ? edge.keys : from.context.run_keys + edge.keys;
+    }
+    return out;
+  }
+
+  std::vector<Edge> find_edges(const Node& from) {
     std::vector<Edge> out;
     if (from.finished) return out;
+    SpotTimings& timings = timings_at(from.spot);
     const bool still_here = still(from.spot);
     if (!from.context.rest && still_here) {
       Context rest = from.context;
@@ -233,7 +293,7 @@ class Search {
       const bool allowed = options_.techniques == ~0U ||
                            (techniques_of({passes_[i]}, {}, from.spot, rig_.game.stage.map) & ~options_.techniques) == 0;
       if (!allowed) continue;
-      const PassTiming& t = timing(from.spot, i);
+      const PassTiming& t = timing(timings, from.spot, i);
       if (t.outcome != PassOutcome::Played) continue;
       const auto step = place_keys(from.context, t, options_.gap_ms, nullptr);
       if (!step) continue;
@@ -250,7 +310,10 @@ class Search {
   PlayRig& rig_;
   HandOptions options_;
   const std::vector<Pass>& passes_;
-  std::unordered_map<std::uint64_t, PassTiming> memo_;
+  StageMemo& stage_;
+  std::unordered_map<std::uint64_t, SpotTimings>& memo_;
+  EdgeMemo& edge_memo_;
+  std::vector<std::uint64_t> ticks_;  // the reads of the pass being timed, kept for the next
 };
 
 struct Settled {
@@ -428,7 +491,8 @@ std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start,
   for (std::size_t i = 1; i < path.size(); ++i) {
     const Settled& s = path[i];
     if (s.pass < 0) {
-      context = s.node.context;
+      // Come to rest: the times so far stay as this way made them.
+      context.rest = true;
       continue;
     }
     const PassTiming& t = search.timing(spot, static_cast<std::size_t>(s.pass));

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,15 +153,12 @@ struct Kept {
   std::optional<HumanWay> way;
   bool finishable = false;
   HeroSpot start;
-  Stage stage;                         // as read, for rate
-  std::optional<std::string> rating;  // rate's figures, once asked for
 };
 
 std::map<std::string, Kept> kept;
 constexpr std::size_t most_kept = 20000;
 
-std::string search_key(const PlayRig& rig, const WayCheck& ways, int number) {
-  const Stage& stage = rig.game.stage;
+std::string search_key(const Stage& stage, const WayCheck& ways, int number) {
   std::string key(reinterpret_cast<const char*>(stage.map.cells.data()), sizeof stage.map.cells);
   const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
   add(stage.start_x);
@@ -186,7 +184,7 @@ std::string search_key(const PlayRig& rig, const WayCheck& ways, int number) {
 struct OutOfTime {};
 
 // The stages searched (or recalled) in the last check, by number from 1.
-std::vector<Kept*> last_stages;
+std::vector<const Kept*> last_stages;
 
 std::string way_json(int number, const Kept* k) {
   if (k == nullptr) return "{\"stage\":" + std::to_string(number) + ",\"unsearched\":true}";
@@ -208,7 +206,9 @@ std::string way_json(int number, const Kept* k) {
          ",\"human\":" + (human ? "true" : "false") + ",\"lines\":" + json_lines(out.str()) +
          ",\"passes\":" + passes + "],\"keys\":" + std::to_string(human ? k->way->way.keys : 0) +
          ",\"narrowest_ms\":" + json_number(human ? k->way->narrowest_ms : open_end) + ",\"start\":[" +
-         std::to_string(k->start.x) + "," + std::to_string(k->start.y) + "],\"spots\":" + spots + "]}";
+         std::to_string(k->start.x) + "," + std::to_string(k->start.y) + "],\"entry\":[" +
+         std::to_string(k->start.facing) + "," + std::to_string(k->start.airborne) + "," +
+         std::to_string(k->start.landing) + "],\"spots\":" + spots + "]}";
 }
 
 }  // namespace
@@ -254,16 +254,17 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
   ways.hand = hand(gap_ms);
   ways.mashing = true;  // as kelpo-stage check, with no --no-mashing
   int searched = 0;
-  ways.around = [&](PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
-                    const std::function<void()>& search) {
-    const std::string key = search_key(rig, ways, stage);
+  ways.around = [&](const WayJob& job, std::vector<Problem>& problems, const std::function<void()>& search) {
+    const int stage = job.number;
+    const int stage_line = job.line;
+    const std::string key = search_key(job.stage, ways, stage);
     auto found = kept.find(key);
     if (found == kept.end()) {
       if (budget_ms > 0 && searched > 0 && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
       ++searched;
       const std::size_t before = problems.size();
       Kept k;
-      k.start = HeroSpot{rig.game.stage.start_x, rig.game.stage.start_y, ways.carried.facing, ways.carried.airborne,
+      k.start = HeroSpot{job.stage.start_x, job.stage.start_y, ways.carried.facing, ways.carried.airborne,
                          ways.carried.landing};
       search();
       k.problems.assign(problems.begin() + static_cast<long>(before), problems.end());
@@ -272,7 +273,6 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
       k.entry_ms = ways.entry_ms;
       k.way = ways.way;
       k.finishable = ways.finishable;
-      k.stage = rig.game.stage;
       found = kept.emplace(key, std::move(k)).first;
     } else {
       const Kept& k = found->second;
@@ -306,34 +306,41 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
   return answer.c_str();
 }
 
-// kelpo-stage rate's figures for stage `number` of the last check, entered
-// as the check entered it: {"stage":N,"has_way":bool,"won":[% at sigma 40
-// ms, % at 60 ms],"pit":[...],"mashed":TEXT|null}, or {"stage":N,
-// "unsearched":true} when the check did not search it.
-EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_rate(int number) {
+// kelpo-stage rate's figures for stage `number` of the file, entered with
+// the facing and flags the check found: {"stage":N,"has_way":bool,"won":
+// [% at sigma 40 ms, % at 60 ms],"pit":[...],"mashed":TEXT|null}.
+EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_rate(int number, int facing, int airborne, int landing) {
+  static std::map<std::string, std::string> rated;
   try {
-    Kept* k = number >= 1 && static_cast<std::size_t>(number) <= last_stages.size()
-                  ? last_stages[static_cast<std::size_t>(number) - 1]
-                  : nullptr;
-    if (k == nullptr) {
-      answer = "{\"stage\":" + std::to_string(number) + ",\"unsearched\":true}";
-      return answer.c_str();
-    }
-    if (!k->rating) {
+    PlayRig rig;
+    open_stage_file(rig, edited);
+    skip_stages(rig, number);
+    if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number));
+    const Stage& stage = rig.game.stage;
+    const HeroSpot entry{stage.start_x, stage.start_y, static_cast<std::int16_t>(facing),
+                         static_cast<std::int16_t>(airborne), static_cast<std::int16_t>(landing)};
+    std::string key(reinterpret_cast<const char*>(stage.map.cells.data()), sizeof stage.map.cells);
+    key += std::to_string(number) + ":" + std::to_string(entry.x) + ":" + std::to_string(entry.y) + ":" +
+           std::to_string(facing) + ":" + std::to_string(airborne) + ":" + std::to_string(landing) + ":" + stage.name;
+    auto found = rated.find(key);
+    if (found == rated.end()) {
       RateOptions options;
       options.seed = stage_seed(options.seed, number);
       options.sigma_ms = 40.0;
-      const StageRating at_40 = rate_stage(k->stage, k->start, options);
+      const StageRating at_40 = rate_stage(stage, entry, options);
       options.sigma_ms = 60.0;
       options.mashing = false;  // the same patterns whatever the sigma
-      const StageRating at_60 = rate_stage(k->stage, k->start, options);
+      const StageRating at_60 = rate_stage(stage, entry, options);
       const auto mashed = at_40.mashed();
-      k->rating = "\"has_way\":" + std::string(at_40.has_way ? "true" : "false") + ",\"won\":[" +
-                  ms_text(at_40.won_percent()) + "," + ms_text(at_60.won_percent()) + "],\"pit\":[" +
-                  ms_text(at_40.pit_percent()) + "," + ms_text(at_60.pit_percent()) + "],\"mashed\":" +
-                  (mashed ? json_text(mashing_text(*mashed)) : std::string("null"));
+      if (rated.size() > most_kept) rated.clear();
+      found = rated.emplace(key, "\"has_way\":" + std::string(at_40.has_way ? "true" : "false") + ",\"won\":[" +
+                                     ms_text(at_40.won_percent()) + "," + ms_text(at_60.won_percent()) +
+                                     "],\"pit\":[" + ms_text(at_40.pit_percent()) + "," +
+                                     ms_text(at_60.pit_percent()) + "],\"mashed\":" +
+                                     (mashed ? json_text(mashing_text(*mashed)) : std::string("null")))
+                  .first;
     }
-    answer = "{\"stage\":" + std::to_string(number) + "," + *k->rating + "}";
+    answer = "{\"stage\":" + std::to_string(number) + "," + found->second + "}";
   } catch (const std::exception& e) {
     return failed(e);
   }

@@ -27,12 +27,6 @@ async function run() {
       const check = JSON.parse(module.UTF8ToString(module._kelpo_editor_check(-1, asked.stage, sliceMs)));
       if (!check.partial) {
         self.postMessage({ serial: asked.serial, check, ms: performance.now() - began });
-        // Then how hard the stage is for a person, unless the file changed meanwhile.
-        await turn();
-        if (!newest) {
-          const rate = JSON.parse(module.UTF8ToString(module._kelpo_editor_rate(asked.stage)));
-          self.postMessage({ serial: asked.serial, rate });
-        }
         break;
       }
       self.postMessage({ serial: asked.serial, progress: check.stages });
@@ -43,9 +37,32 @@ async function run() {
   running = false;
 }
 
+// The second worker (named rate): kelpo-stage rate's figures for a stage,
+// a second or so each, beside the check and never in its way.
+async function rate() {
+  running = true;
+  const module = await ready;
+  while (newest) {
+    const asked = newest;
+    newest = null;
+    putStageFile(module, asked.name, asked.bytes);
+    const [facing, airborne, landing] = asked.entry;
+    let rated;
+    try {
+      rated = JSON.parse(module.UTF8ToString(module._kelpo_editor_rate(asked.stage, facing, airborne, landing)));
+    } catch (error) {
+      rated = { failed: `${error}` };
+    }
+    self.postMessage({ serial: asked.serial, rate: rated });
+    await turn();
+  }
+  running = false;
+}
+
 // { serial, name, bytes, stage } -> { serial, progress: K } while it runs,
-// then { serial, check, ms }, then { serial, rate }
+// then { serial, check, ms }; the rate worker: { serial, name, bytes, stage,
+// entry } -> { serial, rate }.
 self.onmessage = ({ data }) => {
   newest = data;
-  if (!running) run();
+  if (!running) (self.name === 'rate' ? rate : run)();
 };

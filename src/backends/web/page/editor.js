@@ -816,10 +816,6 @@
   worker.onmessage = ({ data }) => {
     const question = asked.get(data.serial);
     if (!question) return;
-    if (data.rate) {
-      showRate(data.rate, question.bytes);
-      return;
-    }
     if (data.progress !== undefined) {
       $('progress').textContent = words.progress(data.progress, layout.stages.length);
       return;
@@ -827,6 +823,16 @@
     $('progress').textContent = '';
     result = { check: data.check, bytes: question.bytes, ms: performance.now() - question.at };
     showCheck();
+    const way = data.check.way;
+    if (way?.entry && !way.unsearched) {
+      rater.postMessage({ serial: data.serial, name: fileName.value || 'kelpo.stg', bytes: question.bytes,
+                          stage: way.stage, entry: way.entry });
+    }
+  };
+
+  const rater = new Worker('editor-worker.js', { name: 'rate' });
+  rater.onmessage = ({ data }) => {
+    if (data.serial === serial) showRate(data.rate, bytes);
   };
 
   function showCheck() {
