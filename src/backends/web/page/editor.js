@@ -34,6 +34,7 @@
       notFinishable: 'Pas faisable : aucun chemin jusqu\'au bord droit',
       unsearched: 'Pas cherché : la vérification signale d\'abord un défaut de cette étape',
       errors: n => `✗ ${n} erreur${n === 1 ? '' : 's'}`, clean: '✓ sans erreur',
+      warnings: n => `${n} avertissement${n === 1 ? '' : 's'}`,
       notStageFile: (name, why) => `pas un fichier d'étapes : ${name} (${why})`,
       noKey: 'aucune ligne ne commence par NSTG ni par [ STG', picture: 'c\'est une image PNG',
       askNew: 'Les changements non enregistrés seront perdus. Commencer un nouveau fichier ?',
@@ -77,6 +78,7 @@
       notFinishable: 'Not finishable: no way to the right-hand edge',
       unsearched: 'Not searched: the check finds a fault in this stage first',
       errors: n => `✗ ${n} error${n === 1 ? '' : 's'}`, clean: '✓ no error',
+      warnings: n => `${n} warning${n === 1 ? '' : 's'}`,
       notStageFile: (name, why) => `not a stage file: ${name} (${why})`,
       noKey: 'no line begins with NSTG or [ STG', picture: 'it is a PNG picture',
       askNew: 'Unsaved changes will be lost. Start a new file?',
@@ -489,8 +491,14 @@
     return copy;
   }
 
+  // The stages in a list that a phone shows beside the grid.
+  const stagePick = $('stage-pick');
+  stagePick.addEventListener('change', () => choose(Number(stagePick.value)));
+
   let dragFrom = null;
   function showList() {
+    stagePick.replaceChildren(...layout.stages.map((s, n) => new Option(
+      `${n + 1}. ${s.name.length > 0 ? shownName(s.name) : words.noName}`, String(n), false, n === current)));
     stageList.replaceChildren(...layout.stages.map((s, n) => {
       const item = document.createElement('li');
       item.setAttribute('role', 'option');
@@ -522,7 +530,9 @@
     selection = null;
     showing = null;
     stageList.querySelectorAll('li').forEach((item, i) => item.setAttribute('aria-selected', String(i === current)));
-    stageList.children[current]?.scrollIntoView({ block: 'nearest' });
+    scrollWithin(stageList, stageList.children[current]);
+    $('stage-pick').value = String(current);
+    if (result?.bytes === bytes) showCheckLines();
     keepDraft();
     showStage();
     ask();
@@ -838,10 +848,12 @@
   function showCheck() {
     const check = result.check;
     $('results').classList.remove('stale');
-    checkOut.textContent = check.failed ?? check.lines.join('\n');
+    showCheckLines();
     checkOut.className = check.status === 0 ? 'good' : 'bad';
     const errors = (check.lines ?? []).filter(line => / error: /.test(line)).length;
-    $('summary').textContent = check.failed ? '✗' : errors > 0 ? words.errors(errors) : words.clean;
+    const warnings = (check.lines ?? []).filter(line => / warning: /.test(line)).length;
+    $('summary').textContent = check.failed ? '✗'
+      : `${errors > 0 ? words.errors(errors) : words.clean}${warnings > 0 ? ` · ${words.warnings(warnings)}` : ''}`;
     $('summary').className = errors > 0 || check.failed ? 'bad' : 'good';
     document.body.dataset.checked = String(serial);
     document.body.dataset.checkMs = String(Math.round(result.ms));
@@ -859,6 +871,32 @@
       return;
     }
     out.textContent = `${words.rated(rate.won[0], rate.won[1])} ${rate.mashed ? words.mashed(rate.mashed) : words.notMashed}`;
+  }
+
+  // An item of a list brought into its view, the page itself left where it is.
+  function scrollWithin(box, item) {
+    if (!item) return;
+    const top = item.offsetTop;  // the box is positioned: offsets are its own
+    if (top < box.scrollTop) box.scrollTop = top;
+    else if (top + item.offsetHeight > box.scrollTop + box.clientHeight) box.scrollTop = top + item.offsetHeight - box.clientHeight;
+  }
+
+  // check's lines as it prints them, those of the stage shown marked.
+  function showCheckLines() {
+    const check = result?.check;
+    if (!check) return;
+    if (check.failed) {
+      checkOut.textContent = check.failed;
+      return;
+    }
+    const here = `: stage ${current + 1}: `;
+    checkOut.replaceChildren(...check.lines.map((line, n) => {
+      const item = document.createElement('span');
+      item.textContent = n + 1 < check.lines.length ? `${line}\n` : line;
+      if (line.includes(here)) item.className = 'here';
+      return item;
+    }));
+    scrollWithin(checkOut, checkOut.querySelector('.here'));
   }
 
   function markStages() {
