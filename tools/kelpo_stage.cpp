@@ -455,9 +455,9 @@ int rate(const Arguments& a) {
   options.seed = a.seed.value_or(options.seed);
   options.rhythm = a.rhythm;
   options.jobs = a.jobs.value_or(machine_cores());
-  std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, keys in motion "
-            << (options.rhythm ? "from the key before" : "from the run's first key") << " within sigma "
-            << ms_text(options.sigma_ms) << " ms, seed " << options.seed << '\n';
+  std::cout << kelpo::printable(a.files[0]) << ": " << options.tries << " tries a stage, each key in motion timed from "
+            << (options.rhythm ? "the key before" : "the run's first key") << " with an error of "
+            << ms_text(options.sigma_ms) << " ms (one standard deviation), seed " << options.seed << '\n';
   for (const StageRating& rating : rate_stage_file(a.files[0], options, a.stage)) std::cout << rating_text(rating);
   return 0;
 }

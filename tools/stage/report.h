@@ -14,7 +14,7 @@ namespace kelpo::stage_tools {
 // when there is no problem. Returns the status: 1 with an error (or with
 // any problem when strict), else 0.
 struct CheckSettings {
-  bool mashing = false;  // play the mashing patterns and warn of a stage they win (check does)
+  bool mashing = false;  // play the mashing patterns and warn of a stage they win (kelpo-stage check does)
   int jobs = 1;         // stages checked at once
 };
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
