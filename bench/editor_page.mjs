@@ -75,7 +75,7 @@ const figures = [];
     // Past the first copy, a cell of the top row changed: a stage of its own.
     many.push(n < stages.length ? stage : stage.replace(/(KELPOY[^\r]*\r\n.)./, `$1${n % 10}`));
   }
-  const text = many.join('').replace(/(\r\n)?$/, '\r\n\r\n');
+  const text = many.map(part => part.replace(/(\r\n)?$/, '\r\n')).join('') + '\r\n';
   const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
   await page.goto(`${url}editor.html`);
   await fresh(page);

@@ -8,7 +8,9 @@
 importScripts('kelpo-editor.js', 'editor-file.js');
 
 const ready = KelpoEditor({ print: () => {}, printErr: () => {} });
-const sliceMs = 40;
+// Each slice reads the whole file again (some 65 ms for 1,000 stages) before
+// its searches: long enough that the reading is not most of it.
+const sliceMs = 200;
 
 let newest = null;  // { serial, name, bytes, stage }
 let running = false;
