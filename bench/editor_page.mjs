@@ -100,7 +100,8 @@ const figures = [];
   }, 'the 1,000 stages checked', 1200000);
   const seconds = (Date.now() - began) / 1000;
   const gaps = await page.evaluate(() => { window.benchStop = true; return window.benchGaps; });
-  figures.push(['a 1,000-stage file checked', `${seconds.toFixed(1)} s, ${progress.size} progress lines seen (last "${[...progress].at(-1)}"), ` +
+  const read = await page.locator('#stages li').count();
+  figures.push([`a file of 1,000 stage lines checked (${read} stages as the game reads it)`, `${seconds.toFixed(1)} s, ${progress.size} progress lines seen (last "${[...progress].at(-1)}"), ` +
     `the page's longest frame ${Math.round(Math.max(...gaps))} ms, median ${Math.round(median(gaps))} ms`]);
   await page.close();
 }

@@ -51,9 +51,9 @@
       },
       rated: (at40, at60) => `Un joueur la gagne ${at40} % du temps à 40 ms près, ${at60} % à 60 ms près.`,
       mashed: how => `Gagnée en tapant au hasard (${how}).`, notMashed: 'Taper au hasard ne la gagne pas.',
-      wait: 'attendre', right: 'droite', left: 'gauche', jump: 'sauter',
-      steer: (dir, rise) => `diriger à ${dir} à la ${rise === 1 ? '1re' : `${rise}e`} montée`,
-      then: ', puis ', twice: 'deux fois', times: n => `${n} fois`, again: dir => `et encore à ${dir}`,
+      wait: 'attendre', right: 'à droite', left: 'à gauche', jump: 'sauter',
+      steer: (dir, rise) => `diriger ${dir} à la ${rise === 1 ? '1re' : `${rise}e`} montée`,
+      then: ', puis ', twice: 'deux fois', times: n => `${n} fois`, again: dir => `et encore ${dir}`,
       keysHelp: [
         ['Ctrl+S', 'enregistrer'], ['Ctrl+O', 'ouvrir'], ['Ctrl+Z', 'annuler'], ['Ctrl+Maj+Z, Ctrl+Y', 'rétablir'],
         ['Ctrl+C, Ctrl+V', 'copier, coller une sélection'], ['B, R, I, M', 'pinceau, rectangle, pipette, sélection'],
@@ -288,7 +288,7 @@
 
   const undoList = [];
   const redoList = [];
-  let group = null;  // a stroke's changes make one step
+  let nameStroke = 0;  // the name typed in one go makes one step
 
   function step(from, to) {
     let a = 0;
@@ -526,6 +526,7 @@
 
   function choose(n) {
     if (n < 0 || n >= layout.stages.length) return;
+    ++nameStroke;
     current = n;
     selection = null;
     showing = null;
@@ -574,9 +575,9 @@
   stageName.addEventListener('input', () => {
     if (!stage()) return;
     const name = nameBytes(stageName.value.replace(/[\r\n]/g, ' '));
-    change(withLines(bytes, [{ at: stage().line, make: line => nameLine(line, name) }]), { stroke: 'name' });
+    change(withLines(bytes, [{ at: stage().line, make: line => nameLine(line, name) }]), { stroke: `name${nameStroke}` });
   });
-  stageName.addEventListener('change', () => { group = null; });
+  stageName.addEventListener('change', () => { ++nameStroke; });
   stageList.addEventListener('keydown', event => {
     if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
       event.preventDefault();
