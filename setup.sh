@@ -16,9 +16,10 @@ kelpo_need() {
 
 kelpo_build_packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 
-# The Debian package and its checks: CPack's dpkg-shlibdeps, lintian, the
-# AppStream and desktop entry validators, man for the manual pages' warnings.
-kelpo_package_packages=(dpkg-dev file lintian appstream desktop-file-utils man-db)
+# The Debian package and its checks: dpkg-buildpackage with debhelper, lintian,
+# the AppStream and desktop entry validators, man for the manual pages'
+# warnings.
+kelpo_package_packages=(build-essential dpkg-dev debhelper file lintian appstream desktop-file-utils man-db)
 
 # The browser version: Debian's emscripten builds it (and brings Node.js and
 # binaryen), Debian's terser shortens its script.

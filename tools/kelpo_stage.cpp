@@ -24,6 +24,7 @@
 #include "stage/curve.h"
 #include "platform/decimal.h"
 #include "platform/png.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/rate.h"
@@ -478,13 +479,17 @@ int run(const std::vector<std::string>& args) {
     throw Usage{"unknown command " + command};
   }
   refuse_others(a);
+  // The stage file is refused at once when it is no file or far too large.
+  std::uint64_t size = 0;
+  (void)kelpo::open_bounded(a.files[0], kelpo::stage_file_limit, size);
   const HandOptions hand{a.gap.value_or(default_gap_ms)};
   if (command == "render") return render(a.files[0], *a.stage, a.data, a.path, a.files[1]);
   if (command == "check") {
-    CheckSettings settings;
-    settings.mashing = !a.no_mashing;
-    settings.jobs = a.jobs.value_or(machine_cores());
-    return check_report(a.files[0], a.files[0], a.strict, hand, std::cout, settings);
+    WayCheck ways;
+    ways.hand = hand;
+    ways.mashing = !a.no_mashing;
+    ways.jobs = a.jobs.value_or(machine_cores());
+    return check_report(a.files[0], a.files[0], a.strict, ways, std::cout);
   }
   if (command == "solve") {
     if (a.timing == "reads") return solve(a.files[0], a.stage, a.script);
@@ -512,8 +517,11 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::printable(u.what).c_str(), usage);
+    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::message_line(u.what, args).c_str(), usage);
     return 2;
+  } catch (const kelpo::ReadError& e) {
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::message_line(e.what(), args).c_str());
+    return e.refusal == kelpo::ReadRefusal::NotAFile || e.refusal == kelpo::ReadRefusal::TooLarge ? 2 : 1;
   } catch (const kelpo::GameError& e) {
     // The whole of the game's report: its message, the file, and where and what, when known.
     std::string why = e.context;
@@ -521,10 +529,10 @@ int main(int argc, char** argv) {
     const std::string report =
         e.message + (e.file.empty() ? "" : ": " + e.file) + (why.empty() ? "" : " (" + why + ")");
     std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
-                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(report).c_str());
+                 kelpo::shortened(args.size() > 1 ? args[1] : "").c_str(), kelpo::message_line(report, args).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::printable(e.what()).c_str());
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::message_line(e.what(), args).c_str());
     return 1;
   }
 }

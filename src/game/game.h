@@ -11,6 +11,7 @@
 
 #include "game/now_playing.h"
 #include "gfx/fade.h"
+#include "gfx/palette_file.h"
 #include "gfx/sprite_set.h"
 #include "hero/hero.h"
 #include "platform/platform.h"
@@ -18,9 +19,8 @@
 
 namespace kelpo {
 
-// The data files the game reads besides the sprite images and the stage
-// file (stage_file_name), by DOS name.
-inline const std::string palette_file = "palettes\\kelpo.pal";
+// The data files the game reads besides the sprite images, the stage file
+// (stage_file_name) and the palette file (palette_file), by DOS name.
 inline const std::string picture_file = "tiles\\kelpon.bmp";
 
 // Every file the game reads, by DOS name: the sprite images, the picture,

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "game/game.h"
+#include "gfx/palette_file.h"
 #include "platform/platform.h"
 #include "stage/stage.h"
 
@@ -31,7 +31,12 @@ std::vector<std::filesystem::path> data_folders(const std::filesystem::path& cur
   };
   add(current);
   add(program_dir);
-  if (!program_dir.empty()) add(program_dir / ".." / "share" / "kelpo");
+  // Installed: bin/ beside share/kelpo, or games/ beside share/games/kelpo
+  // as Debian lays out its games.
+  if (!program_dir.empty()) {
+    const auto share = program_dir / ".." / "share";
+    add(program_dir.filename() == "games" ? share / "games" / "kelpo" : share / "kelpo");
+  }
   add(installed);
   return folders;
 }

@@ -9,8 +9,9 @@
 namespace kelpo {
 
 // The folders to try, in order: the current directory, the program's own
-// folder, and the installed data folder (relative to the program, then the
-// one it was built for). Duplicates are left out.
+// folder, and the installed data folder (relative to the program: share/kelpo
+// from bin/, share/games/kelpo from games/; then the one it was built for).
+// Duplicates are left out.
 std::vector<std::filesystem::path> data_folders(const std::filesystem::path& current,
                                                 const std::filesystem::path& program_dir,
                                                 const std::filesystem::path& installed);

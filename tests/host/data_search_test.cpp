@@ -1,6 +1,8 @@
 // Finding the game's files when no --data names them.
 #include "host/data_search.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/pc_fixture.h"
@@ -50,15 +52,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"nowhere", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DataSearch, TheInstalledFolderBesideTheProgramComesBeforeTheBuiltInOne) {
+struct LayoutCase {
+  const char* name;
+  const char* programs;  // under the prefix
+  const char* data;      // under the prefix, where that layout puts the data
+  const char* other;     // the other layout's data folder: not looked at
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class InstalledLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(InstalledLayout, TheFolderBesideTheProgramComesBeforeTheBuiltInOne) {
   ScratchDir scratch;
-  put_game(scratch, "prefix/share/kelpo");
+  const std::string prefix = "prefix/";
+  put_game(scratch, prefix + GetParam().data);
   put_game(scratch, "elsewhere");
-  std::filesystem::create_directories(scratch.path / "prefix/bin");
-  const auto folders = data_folders(scratch.path / "prefix/bin", scratch.path / "prefix/bin", scratch.path / "elsewhere");
+  const auto programs = scratch.path / (prefix + GetParam().programs);
+  std::filesystem::create_directories(programs);
+  const auto folders = data_folders(programs, programs, scratch.path / "elsewhere");
   ASSERT_EQ(folders.size(), 3U) << "the current directory and the program's are the same folder";
-  EXPECT_EQ(find_data(folders), std::filesystem::canonical(scratch.path / "prefix/share/kelpo"));
+  EXPECT_EQ(find_data(folders), std::filesystem::canonical(scratch.path / (prefix + GetParam().data)));
+  const auto other = std::filesystem::weakly_canonical(scratch.path / (prefix + GetParam().other));
+  EXPECT_EQ(std::find(folders.begin(), folders.end(), other), folders.end());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefix, InstalledLayout,
+    ::testing::Values(LayoutCase{"bin_beside_share_kelpo", "bin", "share/kelpo", "share/games/kelpo"},
+                      LayoutCase{"games_beside_share_games_kelpo", "games", "share/games/kelpo", "share/kelpo"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataSearch, FilesAreMatchedInAnyCaseAsOnDos) {
   ScratchDir scratch;

@@ -180,11 +180,11 @@ struct StageWays {
   HeroSpot carried;
   double entry_ms = 0.0;
   double narrowest_ms = open_end;
-  std::optional<HumanWay> way;
-  bool finishable = false;
   // Found the same whatever the time since the last key before the stage:
   // its first key is pressed at rest (or it has no way by hand).
   bool entry_free = true;
+  std::optional<HumanWay> way;
+  bool finishable = false;
 };
 
 StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, const HeroSpot& carried, double entry_ms,
@@ -194,8 +194,6 @@ StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, cons
   const HeroSpot start{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), carried.facing, carried.airborne,
                        carried.landing};
   const BothWays both = solve_for_both_entries(rig, start, hand, entry_ms);
-  out.way = both.way;
-  out.finishable = both.way.has_value();
   if (const auto& way = both.way) {
     if (const auto& retry = both.retry; retry && !retry->same_way) {
       problems.push_back(Problem{stage_line, stage, !retry->way,
@@ -211,6 +209,8 @@ StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, cons
                                        " starts: nothing here has to be learned"});
       }
     }
+    out.way = way;
+    out.finishable = true;
     out.carried = way->way.spots.back();
     out.entry_ms = way->end_ms;
     out.entry_free = !way->keys.empty() && way->keys.front().at_rest();
@@ -244,11 +244,11 @@ StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, cons
 
 void take(StageWays&& found, WayCheck& ways, std::vector<Problem>& problems) {
   ++ways.stages;
+  ways.way = std::move(found.way);
+  ways.finishable = found.finishable;
   ways.carried = found.carried;
   ways.entry_ms = found.entry_ms;
   ways.narrowest_ms = std::min(ways.narrowest_ms, found.narrowest_ms);
-  ways.way = std::move(found.way);
-  ways.finishable = found.finishable;
   for (Problem& p : found.problems) problems.push_back(std::move(p));
 }
 
@@ -283,6 +283,15 @@ bool same_entry(const HeroSpot& a, const HeroSpot& b) {
 
 void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
                       std::vector<Problem>& problems) {
+  if (ways.around) {
+    ways.around(rig, stage, stage_line, problems, [&] { search_stage_ways(rig, x, y, stage, stage_line, ways, problems); });
+    return;
+  }
+  search_stage_ways(rig, x, y, stage, stage_line, ways, problems);
+}
+
+void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                       std::vector<Problem>& problems) {
   take(stage_ways(rig, x, y, stage, stage_line, ways.carried, ways.entry_ms, ways.hand, ways.mashing), ways, problems);
 }
 
@@ -297,7 +306,7 @@ void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<
     std::exception_ptr failed;
   };
   std::vector<Guess> guesses;
-  if (ways.jobs > 1) {
+  if (ways.jobs > 1 && !ways.around) {
     for (std::size_t round = 0; round < 2; ++round) {
       for (std::size_t k = 0; k < jobs.size(); ++k) {
         const auto entries = likely_entries(k, jobs[k]);
@@ -329,13 +338,11 @@ void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<
     const auto guessed = std::find_if(guesses.begin(), guesses.end(), [&](const Guess& g) {
       return g.job == k && same_entry(g.entry, ways.carried) && (g.failed || g.found->entry_free);
     });
-    if (guessed == guesses.end()) {
-      const auto search = [&] { take(job_ways(rig, jobs[k], ways.carried, ways.entry_ms, ways), ways, problems); };
-      if (ways.around) {
-        ways.around(jobs[k], problems, search);
-      } else {
-        search();
-      }
+    if (ways.around) {
+      fresh_rig(rig, jobs[k]);
+      check_stage_ways(rig, jobs[k].stage.start_x, jobs[k].stage.start_y, jobs[k].number, jobs[k].line, ways, problems);
+    } else if (guessed == guesses.end()) {
+      take(job_ways(rig, jobs[k], ways.carried, ways.entry_ms, ways), ways, problems);
     } else if (guessed->failed) {
       std::rethrow_exception(guessed->failed);
     } else {

@@ -13,8 +13,6 @@
 
 namespace kelpo::stage_tools {
 
-struct WayJob;
-
 // What the check of one stage hands to the next (the hero's facing and
 // flags carry over, and the time since the last key), and what the whole
 // file came to.
@@ -26,12 +24,13 @@ struct WayCheck {
   int jobs = 1;                      // stages looked at at once (check_ways_of)
   int stages = 0;                    // stages whose ways were looked for
   double narrowest_ms = open_end;    // over every stage's way by hand
-  // The last stage looked at: its way by hand, and whether any way finishes it.
+  // The last stage searched: its way by hand, and whether any way finishes it.
   std::optional<HumanWay> way;
   bool finishable = false;
-  // When set, called for each stage in turn in place of its search, with
-  // the search to run: lets a caller keep the results of stages it has seen.
-  std::function<void(const WayJob& job, std::vector<Problem>& problems, const std::function<void()>& search)>
+  // When set, called for each stage in place of its search, with the search
+  // to run: lets a caller keep the results of stages it has seen.
+  std::function<void(PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
+                     const std::function<void()>& search)>
       around;
 };
 
@@ -73,6 +72,12 @@ BothWays solve_for_both_entries(PlayRig& rig, const HeroSpot& start, const HandO
 // way by hand has a window under tight_window_ms.
 void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
                       std::vector<Problem>& problems);
+// The same, always searching.
+void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                       std::vector<Problem>& problems);
+// The same, always searching.
+void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                       std::vector<Problem>& problems);
 
 // One stage's ways to look for, as the reading of the file found it.
 struct WayJob {
@@ -83,7 +88,8 @@ struct WayJob {
 };
 
 // The ways of the stages in order, as one game, as check_stage_ways looks
-// for them, ways.jobs of them at once; the problems in the order of the jobs.
+// for them (through ways.around when set, one at a time), else ways.jobs of
+// them at once; the problems in the order of the jobs.
 void check_ways_of(const std::vector<WayJob>& jobs, WayCheck& ways, std::vector<Problem>& problems);
 
 }  // namespace kelpo::stage_tools

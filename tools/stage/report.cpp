@@ -11,11 +11,9 @@ namespace kelpo::stage_tools {
 std::string ms_text(double ms) { return std::to_string(static_cast<long>(std::lround(ms))); }
 
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
-                 std::ostream& out, const CheckSettings& settings) {
+                 std::ostream& out) {
   WayCheck ways;
   ways.hand = options;
-  ways.mashing = settings.mashing;
-  ways.jobs = settings.jobs;
   return check_report(file, shown, strict, ways, out);
 }
 

@@ -13,13 +13,10 @@ namespace kelpo::stage_tools {
 // check's lines for `file` (named `shown` in them), then its summary line
 // when there is no problem. Returns the status: 1 with an error (or with
 // any problem when strict), else 0.
-struct CheckSettings {
-  bool mashing = false;  // play the mashing patterns and warn of a stage they win (kelpo-stage check does)
-  int jobs = 1;         // stages checked at once
-};
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
-                 std::ostream& out, const CheckSettings& settings = {});
-// The same, the ways looked for as ways says (its hand, its mashing, its around).
+                 std::ostream& out);
+// The same, the ways looked for as ways says (its hand, its around, the
+// mashing patterns, how many stages at once).
 int check_report(const std::string& file, const std::string& shown, bool strict, WayCheck& ways, std::ostream& out);
 
 // solve's lines for stage `number`'s way by hand: its passes, techniques,

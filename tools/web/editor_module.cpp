@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal.h"
+#include "platform/words.h"
 #include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
@@ -64,9 +66,11 @@ std::string json_text(const std::string& text) {
 
 std::string json_lines(const std::string& text) {
   std::string out = "[";
-  std::istringstream in(text);
   bool first = true;
-  for (std::string line; std::getline(in, line); first = false) out += (first ? "" : ",") + json_text(line);
+  for (const std::string_view line : split_at(text, '\n')) {
+    out += (first ? "" : ",") + json_text(std::string(line));
+    first = false;
+  }
   return out + "]";
 }
 
@@ -254,17 +258,16 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
   ways.hand = hand(gap_ms);
   ways.mashing = true;  // as kelpo-stage check, with no --no-mashing
   int searched = 0;
-  ways.around = [&](const WayJob& job, std::vector<Problem>& problems, const std::function<void()>& search) {
-    const int stage = job.number;
-    const int stage_line = job.line;
-    const std::string key = search_key(job.stage, ways, stage);
+  ways.around = [&](PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
+                    const std::function<void()>& search) {
+    const std::string key = search_key(rig.game.stage, ways, stage);
     auto found = kept.find(key);
     if (found == kept.end()) {
       if (budget_ms > 0 && searched > 0 && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
       ++searched;
       const std::size_t before = problems.size();
       Kept k;
-      k.start = HeroSpot{job.stage.start_x, job.stage.start_y, ways.carried.facing, ways.carried.airborne,
+      k.start = HeroSpot{rig.game.stage.start_x, rig.game.stage.start_y, ways.carried.facing, ways.carried.airborne,
                          ways.carried.landing};
       search();
       k.problems.assign(problems.begin() + static_cast<long>(before), problems.end());

@@ -4,19 +4,21 @@
 'use strict';
 
 (() => {
+  const words = window.kelpoTexts;
+
   // The module compiles as its bytes come in, from the page's start rather
   // than once the runtime's script has run. A host that does not call it
   // application/wasm gets it compiled once it is all in.
   const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm')).catch(() =>
     fetch('kelpo.wasm').then(response => {
-      if (!response.ok) throw new Error(`The game's module cannot be fetched: ${response.status} ${response.statusText}`);
+      if (!response.ok) throw new Error(`${words.noModule}${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     }).then(bytes => WebAssembly.compile(bytes)));
 
   // The game's files, one pack (see data_pack.h), asked for at once: it comes
   // in while the module compiles.
   const data = fetch('kelpo.data').then(response => {
-    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
+    if (!response.ok) throw new Error(`${words.noData}${response.status} ${response.statusText}`);
     return response.arrayBuffer();
   }).then(buffer => new Uint8Array(buffer));
 
@@ -205,11 +207,16 @@
     settled = true;
     requestAnimationFrame(() => setTimeout(showText, 0));
     fit();
-    window.addEventListener('resize', fit);
+    // Whatever changes the room around the canvas (the window, a stage's
+    // name wrapping the bar onto another line, the fonts, the pad) fits it
+    // again; the canvas's own size never changes the room it is given.
+    const room = new ResizeObserver(fit);
+    room.observe(root);
+    room.observe(stage);
     fullscreenButton.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', () => {
       fit();
-      fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+      fullscreenButton.textContent = document.fullscreenElement ? words.leaveFullscreen : words.fullscreen;
     });
     document.getElementById('screenshot').addEventListener('click', saveScreenshot);
     listenToKeys();
@@ -240,7 +247,8 @@
   // it when the hero is lost, the last stage is won or the game ends.
   const fragment = new URLSearchParams(location.hash.slice(1));
   const shared = fragment.get('stages');
-  const firstStage = Math.max(1, Math.min(32767, Number.parseInt(fragment.get('stage') ?? '1', 10) || 1));
+  // The game keeps it within its own stage range.
+  const firstStage = Number.parseInt(fragment.get('stage') ?? '1', 10) || 1;
   const editor = fragment.has('back') && window.parent !== window ? window.parent : null;
   // straight: the program goes to the stage with no intro and no menu.
   const straight = shared !== null && fragment.has('straight');
@@ -348,15 +356,14 @@
     kelpoError: showReport,
     kelpoEnded(status) {
       settle();
-      statusLine.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
-                                            : 'The game has stopped. Reload the page to try again.';
+      statusLine.textContent = status === 0 ? words.ended : words.stopped;
     },
-    onAbort: what => showReport(`The game stopped: ${what}`),
+    onAbort: what => showReport(`${words.stoppedWith}${what}`),
     instantiateWasm(imports, receive) {
       // At once from the compiled module: the module compiles lazily, so
       // there is little to wait for and no task to wait in.
       compiled.then(module => receive(new WebAssembly.Instance(module, imports), module))
-        .catch(error => showReport(`The game could not start: ${error.message}`));
+        .catch(error => showReport(`${words.couldNotStart}${error.message}`));
       return {};
     },
     // The program starts once the data (and a link's stage file) is in.
@@ -370,6 +377,6 @@
     }],
   };
   window.addEventListener('error', event => {
-    if (firstFrame === null) showReport(`The game could not start: ${event.message}`);
+    if (firstFrame === null) showReport(`${words.couldNotStart}${event.message}`);
   });
 })();
