@@ -1178,7 +1178,8 @@
         setNote('');
         load(shippedBytes(), 'kelpo.stg');
       });
-      if (!note.textContent) setNote(words.draft(draft.name || 'kelpo.stg') + (draftDirty ? words.draftUnsaved : ''), button);
+      // Said when it holds unsaved work; a draft as last saved opens quietly.
+      if (!note.textContent && draftDirty) setNote(words.draft(draft.name || 'kelpo.stg') + words.draftUnsaved, button);
       return;
     }
     load(shippedBytes(), 'kelpo.stg');
