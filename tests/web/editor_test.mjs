@@ -17,10 +17,9 @@ const siteDir = process.env.KELPO_SITE_DIR ?? join(root, 'build-web/site');
 const runDir = process.env.KELPO_RUN_DIR ?? join(root, 'build-test/run');
 
 // kelpo-stage check on a file, in its folder, as a maker types it: its lines and status.
-// The editor's check plays no mashing patterns, so neither does this one.
 function nativeCheck(dir, name) {
   try {
-    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name, '--no-mashing'], { cwd: dir, encoding: 'latin1' }) };
+    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name], { cwd: dir, encoding: 'latin1' }) };
   } catch (failed) {
     if (failed.status !== 1) throw failed;
     return { status: 1, lines: failed.stdout };
@@ -129,6 +128,25 @@ describe('the stage editor in Chromium', () => {
     assert.match(await text(page, '#words'), /^(jump|right|wait)/);
     assert.equal(await page.locator('#steps li').count(),
                  Number(/: (\d+) passes/.exec(await text(page, '#solve'))[1]), 'a numbered step a pass');
+    // rate's figures for the stage, as kelpo-stage rate gives them.
+    const rated = sigma => /stage 1: (\d+) % won/.exec(execFileSync(join(runDir, 'kelpo-stage'),
+      ['rate', 'kelpo.stg', '--stage', '1', '--sigma', String(sigma)], { cwd: join(runDir, 'ind'), encoding: 'utf8' }))[1];
+    const rate = await until(async () => text(page, '#rate'), 'rate\'s figures', 60000);
+    assert.match(rate, new RegExp(`^A person wins it ${rated(40)} % of tries within 40 ms, ${rated(60)} % within 60 ms\\. `));
+
+    // Stages changed, the others' searches recalled: still check's own verdict, and one search a change.
+    for (const [stage, row, column, tile] of [[3, 1, 1, 1], [3, 1, 1, 0], [1, 9, 8, 3], [20, 2, 3, 5]]) {
+      await page.locator('#stages li').nth(stage - 1).click();
+      await page.click(`#palette [data-tile="${tile}"]`);
+      const spot = await cellAt(page, row, column);
+      await page.mouse.click(spot.x, spot.y);
+      await checked(page);
+      const dir = join(work, `shipped-${stage}-${tile}`);
+      mkdirSync(join(dir, 'ind'), { recursive: true });
+      writeFileSync(join(dir, 'ind/kelpo.stg'), await fileOf(page), 'latin1');
+      assert.equal(await text(page, '#check'), nativeCheck(join(dir, 'ind'), 'kelpo.stg').lines.trimEnd(),
+                   `stage ${stage} painted ${tile}`);
+    }
     assert.deepEqual(failures, []);
     await context.close();
   });
@@ -281,8 +299,9 @@ describe('the stage editor in Chromium', () => {
     const { page, context, failures } = await editor();
     await page.click('#new');
     await checked(page);
-    // New: a floor and a start on it.
-    assert.equal(await text(page, '#check'), 'kelpo.stg: 1 stage, all finishable (every key pressed with the hero at rest)');
+    // New: a floor and a start on it, no error.
+    assert.doesNotMatch(await text(page, '#check'), / error: /);
+    assert.match(await text(page, '#verdict'), /^Finishable by hand: \d+ keys?, narrowest window none/);
     assert.notDeepEqual(await gridPixel(page, 50, 190), [0, 0, 0], 'the floor drawn');
     assert.deepEqual(await gridPixel(page, 10, 170), [0x40, 0xff, 0x60], 'the start marked green');
     assert.deepEqual(await gridPixel(page, 20, 170), [0xff, 0xe0, 0x40], 'a pass marked yellow');

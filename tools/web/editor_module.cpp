@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "game/game.h"
 #include "gfx/palette_file.h"
 #include "stage/check_ways.h"
+#include "stage/rate.h"
 #include "stage/play.h"
 #include "stage/render.h"
 #include "stage/report.h"
@@ -160,8 +162,7 @@ struct Kept {
 std::map<std::string, Kept> kept;
 constexpr std::size_t most_kept = 20000;
 
-std::string search_key(const PlayRig& rig, const WayCheck& ways) {
-  const Stage& stage = rig.game.stage;
+std::string search_key(const Stage& stage, const WayCheck& ways, int number) {
   std::string key(reinterpret_cast<const char*>(stage.map.cells.data()), sizeof stage.map.cells);
   const auto add = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
   add(stage.start_x);
@@ -174,6 +175,12 @@ std::string search_key(const PlayRig& rig, const WayCheck& ways) {
   add(ways.entry_ms);
   add(ways.hand.gap_ms);
   add(ways.hand.techniques);
+  // Whether mashing wins depends on the stage's number (its stream of
+  // chances) and its name (a rest is not warned of).
+  if (ways.mashing) {
+    add(number);
+    key += stage.name;
+  }
   return key;
 }
 
@@ -203,7 +210,9 @@ std::string way_json(int number, const Kept* k) {
          ",\"human\":" + (human ? "true" : "false") + ",\"lines\":" + json_lines(out.str()) +
          ",\"passes\":" + passes + "],\"keys\":" + std::to_string(human ? k->way->way.keys : 0) +
          ",\"narrowest_ms\":" + json_number(human ? k->way->narrowest_ms : open_end) + ",\"start\":[" +
-         std::to_string(k->start.x) + "," + std::to_string(k->start.y) + "],\"spots\":" + spots + "]}";
+         std::to_string(k->start.x) + "," + std::to_string(k->start.y) + "],\"entry\":[" +
+         std::to_string(k->start.facing) + "," + std::to_string(k->start.airborne) + "," +
+         std::to_string(k->start.landing) + "],\"spots\":" + spots + "]}";
 }
 
 }  // namespace
@@ -236,7 +245,8 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_layout() {
 
 // kelpo-stage check's output for the file, with --gap gap_ms, and stage
 // `number`'s way by hand as the check found it:
-// {"status":S,"lines":[...],"stages":K,"way":{...}}. With a budget over 0,
+// {"status":S,"lines":[...],"stages":K,"searched":N,"way":{...}} (N: the
+// stages searched, not recalled). With a budget over 0,
 // a check still searching after budget_ms stops before its next search:
 // {"partial":true,"stages":K} (K stages done); what it found is kept, so
 // the next call goes on from there.
@@ -246,14 +256,15 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
   if (kept.size() > most_kept) kept.clear();
   WayCheck ways;
   ways.hand = hand(gap_ms);
-  bool searched = false;
+  ways.mashing = true;  // as kelpo-stage check, with no --no-mashing
+  int searched = 0;
   ways.around = [&](PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
                     const std::function<void()>& search) {
-    const std::string key = search_key(rig, ways);
+    const std::string key = search_key(rig.game.stage, ways, stage);
     auto found = kept.find(key);
     if (found == kept.end()) {
-      if (budget_ms > 0 && searched && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
-      searched = true;
+      if (budget_ms > 0 && searched > 0 && emscripten_get_now() - began > budget_ms) throw OutOfTime{};
+      ++searched;
       const std::size_t before = problems.size();
       Kept k;
       k.start = HeroSpot{rig.game.stage.start_x, rig.game.stage.start_y, ways.carried.facing, ways.carried.airborne,
@@ -289,9 +300,50 @@ EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_check(double gap_ms, int number, d
                         ? last_stages[static_cast<std::size_t>(number) - 1]
                         : nullptr;
     answer = "{\"status\":" + std::to_string(status) + ",\"lines\":" + json_lines(out.str()) +
-             ",\"stages\":" + std::to_string(ways.stages) + ",\"way\":" + way_json(number, k) + "}";
+             ",\"stages\":" + std::to_string(ways.stages) + ",\"searched\":" + std::to_string(searched) + ",\"way\":" + way_json(number, k) + "}";
   } catch (const OutOfTime&) {
     answer = "{\"partial\":true,\"stages\":" + std::to_string(ways.stages) + "}";
+  } catch (const std::exception& e) {
+    return failed(e);
+  }
+  return answer.c_str();
+}
+
+// kelpo-stage rate's figures for stage `number` of the file, entered with
+// the facing and flags the check found: {"stage":N,"has_way":bool,"won":
+// [% at sigma 40 ms, % at 60 ms],"pit":[...],"mashed":TEXT|null}.
+EMSCRIPTEN_KEEPALIVE const char* kelpo_editor_rate(int number, int facing, int airborne, int landing) {
+  static std::map<std::string, std::string> rated;
+  try {
+    PlayRig rig;
+    open_stage_file(rig, edited);
+    skip_stages(rig, number);
+    if (!next_stage(rig)) throw std::runtime_error("no stage " + std::to_string(number));
+    const Stage& stage = rig.game.stage;
+    const HeroSpot entry{stage.start_x, stage.start_y, static_cast<std::int16_t>(facing),
+                         static_cast<std::int16_t>(airborne), static_cast<std::int16_t>(landing)};
+    std::string key(reinterpret_cast<const char*>(stage.map.cells.data()), sizeof stage.map.cells);
+    key += std::to_string(number) + ":" + std::to_string(entry.x) + ":" + std::to_string(entry.y) + ":" +
+           std::to_string(facing) + ":" + std::to_string(airborne) + ":" + std::to_string(landing) + ":" + stage.name;
+    auto found = rated.find(key);
+    if (found == rated.end()) {
+      RateOptions options;
+      options.seed = stage_seed(options.seed, number);
+      options.sigma_ms = 40.0;
+      const StageRating at_40 = rate_stage(stage, entry, options);
+      options.sigma_ms = 60.0;
+      options.mashing = false;  // the same patterns whatever the sigma
+      const StageRating at_60 = rate_stage(stage, entry, options);
+      const auto mashed = at_40.mashed();
+      if (rated.size() > most_kept) rated.clear();
+      found = rated.emplace(key, "\"has_way\":" + std::string(at_40.has_way ? "true" : "false") + ",\"won\":[" +
+                                     ms_text(at_40.won_percent()) + "," + ms_text(at_60.won_percent()) +
+                                     "],\"pit\":[" + ms_text(at_40.pit_percent()) + "," +
+                                     ms_text(at_60.pit_percent()) + "],\"mashed\":" +
+                                     (mashed ? json_text(mashing_text(*mashed)) : std::string("null")))
+                  .first;
+    }
+    answer = "{\"stage\":" + std::to_string(number) + "," + found->second + "}";
   } catch (const std::exception& e) {
     return failed(e);
   }

@@ -143,7 +143,7 @@ endforeach()
 file(GLOB stage_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/stage/*.cpp)
 add_library(kelpo_stage_tools_web STATIC ${editor_sources} ${stage_tool_sources})
 target_include_directories(kelpo_stage_tools_web PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
-target_compile_options(kelpo_stage_tools_web PRIVATE -O2)
+target_compile_options(kelpo_stage_tools_web PRIVATE -O2 -fwasm-exceptions)
 set(editor_data_files)
 set(editor_preload)
 foreach(dir IN ITEMS tiles palettes ind)
@@ -153,7 +153,7 @@ foreach(dir IN ITEMS tiles palettes ind)
 endforeach()
 add_executable(kelpo-editor ${PROJECT_SOURCE_DIR}/tools/web/editor_module.cpp)
 target_link_libraries(kelpo-editor PRIVATE kelpo_stage_tools_web)
-target_compile_options(kelpo-editor PRIVATE -O2)
+target_compile_options(kelpo-editor PRIVATE -O2 -fwasm-exceptions)
 set_target_properties(kelpo-editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
 set_property(TARGET kelpo-editor APPEND PROPERTY LINK_DEPENDS ${editor_data_files})
 target_link_options(kelpo-editor PRIVATE
@@ -163,8 +163,9 @@ target_link_options(kelpo-editor PRIVATE
   -sEXPORT_NAME=KelpoEditor
   -O2
   -flto
+  -fwasm-exceptions
   -sDYNAMIC_EXECUTION=0
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_layout,_kelpo_editor_shipped,_kelpo_editor_render,_kelpo_editor_tiles
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_layout,_kelpo_editor_shipped,_kelpo_editor_rate,_kelpo_editor_render,_kelpo_editor_tiles
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
   ${editor_preload}
 )

@@ -8,7 +8,9 @@
 importScripts('kelpo-editor.js', 'editor-file.js');
 
 const ready = KelpoEditor({ print: () => {}, printErr: () => {} });
-const sliceMs = 40;
+// Each slice reads the whole file again (some 65 ms for 1,000 stages) before
+// its searches: long enough that the reading is not most of it.
+const sliceMs = 200;
 
 let newest = null;  // { serial, name, bytes, stage }
 let running = false;
@@ -37,9 +39,32 @@ async function run() {
   running = false;
 }
 
+// The second worker (named rate): kelpo-stage rate's figures for a stage,
+// a second or so each, beside the check and never in its way.
+async function rate() {
+  running = true;
+  const module = await ready;
+  while (newest) {
+    const asked = newest;
+    newest = null;
+    putStageFile(module, asked.name, asked.bytes);
+    const [facing, airborne, landing] = asked.entry;
+    let rated;
+    try {
+      rated = JSON.parse(module.UTF8ToString(module._kelpo_editor_rate(asked.stage, facing, airborne, landing)));
+    } catch (error) {
+      rated = { failed: `${error}` };
+    }
+    self.postMessage({ serial: asked.serial, rate: rated });
+    await turn();
+  }
+  running = false;
+}
+
 // { serial, name, bytes, stage } -> { serial, progress: K } while it runs,
-// then { serial, check, ms }
+// then { serial, check, ms }; the rate worker: { serial, name, bytes, stage,
+// entry } -> { serial, rate }.
 self.onmessage = ({ data }) => {
   newest = data;
-  if (!running) run();
+  if (!running) (self.name === 'rate' ? rate : run)();
 };

@@ -34,6 +34,7 @@
       notFinishable: 'Pas faisable : aucun chemin jusqu\'au bord droit',
       unsearched: 'Pas cherché : la vérification signale d\'abord un défaut de cette étape',
       errors: n => `✗ ${n} erreur${n === 1 ? '' : 's'}`, clean: '✓ sans erreur',
+      warnings: n => `${n} avertissement${n === 1 ? '' : 's'}`,
       notStageFile: (name, why) => `pas un fichier d'étapes : ${name} (${why})`,
       noKey: 'aucune ligne ne commence par NSTG ni par [ STG', picture: 'c\'est une image PNG',
       askNew: 'Les changements non enregistrés seront perdus. Commencer un nouveau fichier ?',
@@ -48,9 +49,11 @@
         damaged: 'ce lien est abîmé ou tronqué : ses données ne se décompressent pas',
         empty: 'ce lien ne contient aucune donnée',
       },
-      wait: 'attendre', right: 'droite', left: 'gauche', jump: 'sauter',
-      steer: (dir, rise) => `diriger à ${dir} à la ${rise === 1 ? '1re' : `${rise}e`} montée`,
-      then: ', puis ', twice: 'deux fois', times: n => `${n} fois`, again: dir => `et encore à ${dir}`,
+      rated: (at40, at60) => `Un joueur la gagne ${at40} % du temps à 40 ms près, ${at60} % à 60 ms près.`,
+      mashed: how => `Gagnée en tapant au hasard (${how}).`, notMashed: 'Taper au hasard ne la gagne pas.',
+      wait: 'attendre', right: 'à droite', left: 'à gauche', jump: 'sauter',
+      steer: (dir, rise) => `diriger ${dir} à la ${rise === 1 ? '1re' : `${rise}e`} montée`,
+      then: ', puis ', twice: 'deux fois', times: n => `${n} fois`, again: dir => `et encore ${dir}`,
       keysHelp: [
         ['Ctrl+S', 'enregistrer'], ['Ctrl+O', 'ouvrir'], ['Ctrl+Z', 'annuler'], ['Ctrl+Maj+Z, Ctrl+Y', 'rétablir'],
         ['Ctrl+C, Ctrl+V', 'copier, coller une sélection'], ['B, R, I, M', 'pinceau, rectangle, pipette, sélection'],
@@ -75,6 +78,7 @@
       notFinishable: 'Not finishable: no way to the right-hand edge',
       unsearched: 'Not searched: the check finds a fault in this stage first',
       errors: n => `✗ ${n} error${n === 1 ? '' : 's'}`, clean: '✓ no error',
+      warnings: n => `${n} warning${n === 1 ? '' : 's'}`,
       notStageFile: (name, why) => `not a stage file: ${name} (${why})`,
       noKey: 'no line begins with NSTG or [ STG', picture: 'it is a PNG picture',
       askNew: 'Unsaved changes will be lost. Start a new file?',
@@ -89,6 +93,8 @@
         damaged: 'this link is damaged or cut short: its data does not inflate',
         empty: 'this link holds no data',
       },
+      rated: (at40, at60) => `A person wins it ${at40} % of tries within 40 ms, ${at60} % within 60 ms.`,
+      mashed: how => `Mashing wins it (${how}).`, notMashed: 'Mashing does not win it.',
       wait: 'wait', right: 'right', left: 'left', jump: 'jump',
       steer: (dir, rise) => `steer ${dir} at the ${['1st', '2nd', '3rd'][rise - 1] ?? `${rise}th`} rise`,
       then: ', then ', twice: 'twice', times: n => `${n} times`, again: dir => `and ${dir} again`,
@@ -282,7 +288,7 @@
 
   const undoList = [];
   const redoList = [];
-  let group = null;  // a stroke's changes make one step
+  let nameStroke = 0;  // the name typed in one go makes one step
 
   function step(from, to) {
     let a = 0;
@@ -485,8 +491,14 @@
     return copy;
   }
 
+  // The stages in a list that a phone shows beside the grid.
+  const stagePick = $('stage-pick');
+  stagePick.addEventListener('change', () => choose(Number(stagePick.value)));
+
   let dragFrom = null;
   function showList() {
+    stagePick.replaceChildren(...layout.stages.map((s, n) => new Option(
+      `${n + 1}. ${s.name.length > 0 ? shownName(s.name) : words.noName}`, String(n), false, n === current)));
     stageList.replaceChildren(...layout.stages.map((s, n) => {
       const item = document.createElement('li');
       item.setAttribute('role', 'option');
@@ -514,11 +526,14 @@
 
   function choose(n) {
     if (n < 0 || n >= layout.stages.length) return;
+    ++nameStroke;
     current = n;
     selection = null;
     showing = null;
     stageList.querySelectorAll('li').forEach((item, i) => item.setAttribute('aria-selected', String(i === current)));
-    stageList.children[current]?.scrollIntoView({ block: 'nearest' });
+    scrollWithin(stageList, stageList.children[current]);
+    $('stage-pick').value = String(current);
+    if (result?.bytes === bytes) showCheckLines();
     keepDraft();
     showStage();
     ask();
@@ -560,9 +575,9 @@
   stageName.addEventListener('input', () => {
     if (!stage()) return;
     const name = nameBytes(stageName.value.replace(/[\r\n]/g, ' '));
-    change(withLines(bytes, [{ at: stage().line, make: line => nameLine(line, name) }]), { stroke: 'name' });
+    change(withLines(bytes, [{ at: stage().line, make: line => nameLine(line, name) }]), { stroke: `name${nameStroke}` });
   });
-  stageName.addEventListener('change', () => { group = null; });
+  stageName.addEventListener('change', () => { ++nameStroke; });
   stageList.addEventListener('keydown', event => {
     if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
       event.preventDefault();
@@ -805,6 +820,7 @@
     asked.clear();
     asked.set(serial, { bytes, stage: current + 1, at: performance.now() });
     $('results').classList.add('stale');
+    $('rate').textContent = '';
     worker.postMessage({ serial, name: fileName.value || 'kelpo.stg', bytes, stage: current + 1 });
   }
 
@@ -818,21 +834,70 @@
     $('progress').textContent = '';
     result = { check: data.check, bytes: question.bytes, ms: performance.now() - question.at };
     showCheck();
+    const way = data.check.way;
+    if (way?.entry && !way.unsearched) {
+      rater.postMessage({ serial: data.serial, name: fileName.value || 'kelpo.stg', bytes: question.bytes,
+                          stage: way.stage, entry: way.entry });
+    }
+  };
+
+  const rater = new Worker('editor-worker.js', { name: 'rate' });
+  rater.onmessage = ({ data }) => {
+    if (data.serial === serial) showRate(data.rate, bytes);
   };
 
   function showCheck() {
     const check = result.check;
     $('results').classList.remove('stale');
-    checkOut.textContent = check.failed ?? check.lines.join('\n');
+    showCheckLines();
     checkOut.className = check.status === 0 ? 'good' : 'bad';
     const errors = (check.lines ?? []).filter(line => / error: /.test(line)).length;
-    $('summary').textContent = check.failed ? '✗' : errors > 0 ? words.errors(errors) : words.clean;
+    const warnings = (check.lines ?? []).filter(line => / warning: /.test(line)).length;
+    $('summary').textContent = check.failed ? '✗'
+      : `${errors > 0 ? words.errors(errors) : words.clean}${warnings > 0 ? ` · ${words.warnings(warnings)}` : ''}`;
     $('summary').className = errors > 0 || check.failed ? 'bad' : 'good';
     document.body.dataset.checked = String(serial);
     document.body.dataset.checkMs = String(Math.round(result.ms));
+    document.body.dataset.searched = String(check.searched ?? '');
     markStages();
     showWay();
     draw();
+  }
+
+  // kelpo-stage rate's figures for the stage: how a person fares.
+  function showRate(rate, of) {
+    const out = $('rate');
+    if (of !== bytes || rate.stage !== current + 1 || rate.failed || rate.unsearched || !rate.has_way) {
+      out.textContent = rate.failed ?? '';
+      return;
+    }
+    out.textContent = `${words.rated(rate.won[0], rate.won[1])} ${rate.mashed ? words.mashed(rate.mashed) : words.notMashed}`;
+  }
+
+  // An item of a list brought into its view, the page itself left where it is.
+  function scrollWithin(box, item) {
+    if (!item) return;
+    const top = item.offsetTop;  // the box is positioned: offsets are its own
+    if (top < box.scrollTop) box.scrollTop = top;
+    else if (top + item.offsetHeight > box.scrollTop + box.clientHeight) box.scrollTop = top + item.offsetHeight - box.clientHeight;
+  }
+
+  // check's lines as it prints them, those of the stage shown marked.
+  function showCheckLines() {
+    const check = result?.check;
+    if (!check) return;
+    if (check.failed) {
+      checkOut.textContent = check.failed;
+      return;
+    }
+    const here = `: stage ${current + 1}: `;
+    checkOut.replaceChildren(...check.lines.map((line, n) => {
+      const item = document.createElement('span');
+      item.textContent = n + 1 < check.lines.length ? `${line}\n` : line;
+      if (line.includes(here)) item.className = 'here';
+      return item;
+    }));
+    scrollWithin(checkOut, checkOut.querySelector('.here'));
   }
 
   function markStages() {
@@ -1113,7 +1178,8 @@
         setNote('');
         load(shippedBytes(), 'kelpo.stg');
       });
-      if (!note.textContent) setNote(words.draft(draft.name || 'kelpo.stg') + (draftDirty ? words.draftUnsaved : ''), button);
+      // Said when it holds unsaved work; a draft as last saved opens quietly.
+      if (!note.textContent && draftDirty) setNote(words.draft(draft.name || 'kelpo.stg') + words.draftUnsaved, button);
       return;
     }
     load(shippedBytes(), 'kelpo.stg');
