@@ -3,12 +3,12 @@
 // read and by hand (goal for the whole set by hand: 2 s).
 #include <benchmark/benchmark.h>
 
-#include "stage/check.h"
-#include "stage/check_ways.h"
-#include "stage/play.h"
-#include "stage/rate.h"
-#include "stage/solver.h"
-#include "stage/timing.h"
+#include "stage_tools/check.h"
+#include "stage_tools/check_ways.h"
+#include "stage_tools/play.h"
+#include "stage_tools/rate.h"
+#include "stage_tools/solver.h"
+#include "stage_tools/timing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "stage/check.h"
+#include "stage_tools/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Each stage's way is looked for, which takes its time: a few stages a

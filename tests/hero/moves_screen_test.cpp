@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "stage/play.h"
+#include "stage_tools/play.h"
 
 namespace kelpo {
 namespace {

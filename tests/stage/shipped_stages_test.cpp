@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "hero/hero.h"
-#include "stage/check.h"
-#include "stage/check_ways.h"
-#include "stage/curve.h"
-#include "stage/play.h"
-#include "stage/script.h"
-#include "stage/solver.h"
-#include "stage/timing.h"
+#include "stage_tools/check.h"
+#include "stage_tools/check_ways.h"
+#include "stage_tools/curve.h"
+#include "stage_tools/play.h"
+#include "stage_tools/script.h"
+#include "stage_tools/solver.h"
+#include "stage_tools/timing.h"
 
 namespace kelpo {
 namespace {

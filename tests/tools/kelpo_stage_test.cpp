@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "stage/check.h"
-#include "stage/check_ways.h"
-#include "stage/rate.h"
-#include "stage/script.h"
-#include "stage/timing.h"
+#include "stage_tools/check.h"
+#include "stage_tools/check_ways.h"
+#include "stage_tools/rate.h"
+#include "stage_tools/script.h"
+#include "stage_tools/timing.h"
 #include "stage_text.h"
 #include "tool_test_support.h"
 

@@ -23,12 +23,12 @@
 #include "platform/words.h"
 #include "game/game.h"
 #include "gfx/palette_file.h"
-#include "stage/check_ways.h"
-#include "stage/rate.h"
-#include "stage/play.h"
-#include "stage/render.h"
-#include "stage/report.h"
-#include "stage/timing.h"
+#include "stage_tools/check_ways.h"
+#include "stage_tools/rate.h"
+#include "stage_tools/play.h"
+#include "stage_tools/render.h"
+#include "stage_tools/report.h"
+#include "stage_tools/timing.h"
 
 namespace {
 
