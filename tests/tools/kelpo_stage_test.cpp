@@ -353,20 +353,30 @@ TEST(KelpoStage, CheckWarnsOfAStageThatMashingWins) {
             file.string() + ": 1 stage, all finishable (narrowest window 115 ms)\n");
 }
 
-// A person's timing is never exact: the shipped game still wins when each
-// key comes up to a third of its window early or late after the key before.
-TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
+// The shipped game's ways by hand, stage after stage as one game plays them.
+std::vector<HumanWay> shipped_ways_by_hand() {
   PlayRig rig;
   open_stage_file(rig, shipped);
   std::vector<HumanWay> ways;
   double entry = 0.0;
   while (next_stage(rig)) {
     const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), {}, entry).way;
-    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
+    if (!way) {
+      ADD_FAILURE() << "stage " << ways.size() + 1 << " has no human way";
+      return {};
+    }
     place(rig.game.hero, way->way.spots.back());
     entry = way->end_ms;
     ways.push_back(*way);
   }
+  return ways;
+}
+
+// A person's timing is never exact: the shipped game still wins when each
+// key comes up to a third of its window early or late after the key before.
+TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
+  const std::vector<HumanWay> ways = shipped_ways_by_hand();
+  ASSERT_FALSE(ways.empty());
   constexpr double third = 1.0 / 3.0;
   const struct {
     const char* name;
@@ -405,17 +415,8 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
 // every shipped stage. Corner c puts the run's j-th key in motion late when
 // bit j of c is set (a run of more keys repeats the bits).
 TEST(KelpoStage, TheRunsOfTheWaysByHandWinAtEveryCornerOfTheirWindows) {
-  PlayRig rig;
-  open_stage_file(rig, shipped);
-  std::vector<HumanWay> ways;
-  double entry = 0.0;
-  while (next_stage(rig)) {
-    const auto way = solve_for_both_entries(rig, spot_of(rig.game.hero), {}, entry).way;
-    ASSERT_TRUE(way) << "stage " << ways.size() + 1 << " has no human way";
-    place(rig.game.hero, way->way.spots.back());
-    entry = way->end_ms;
-    ways.push_back(*way);
-  }
+  const std::vector<HumanWay> ways = shipped_ways_by_hand();
+  ASSERT_FALSE(ways.empty());
   ScratchDir scratch;
   constexpr int corner_bits = 4;
   for (int corner = 0; corner < (1 << corner_bits); ++corner) {
