@@ -30,12 +30,13 @@
 #include "host/settings_file.h"
 #include "host/version.h"
 #include "platform/platform.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 #include "platform/stream_sink.h"
 #ifdef KELPO_HAVE_SDL
 #include "backends/sdl/backend_sdl.h"
 #endif
-#ifdef KELPO_LINKED_WHOLE
+#ifdef KELPO_HANDS_WINDOWS
 #include "backends/window_program.h"
 #endif
 
@@ -53,12 +54,16 @@ struct RefusedError : std::runtime_error {
 // the C++ library's locales are never set up.
 void put_out(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 
+// The command line as given, for the messages that name its arguments.
+std::vector<std::string> given_arguments;
+
 // "kelpo: LINE" on standard error, after whatever standard output holds
-// (as standard error's stream, tied to standard output's, had it).
+// (as standard error's stream, tied to standard output's, had it). Every
+// argument in it is escaped and cut, as every name in a message is.
 void say_error(std::string_view line) {
   std::fflush(stdout);
   std::string text = "kelpo: ";
-  text += line;
+  text += message_line(line, given_arguments);
   text += '\n';
   put_out(stderr, text);
 }
@@ -129,7 +134,10 @@ void open_outputs(Outputs& outputs, const Options& options) {
     if (*options.trace == "-") {
       outputs.trace_to_stdout = true;
     } else {
-      outputs.trace.emplace().file.open(*options.trace);
+      LineFile& file = outputs.trace.emplace().file;
+      // A window may be killed: its trace is kept line by line, as it is watched.
+      file.publish_each_line = !options.headless;
+      file.open(*options.trace);
     }
   }
   if (options.record) {
@@ -138,6 +146,8 @@ void open_outputs(Outputs& outputs, const Options& options) {
     // of it once; a headless run ends there with status 1.
     if (!options.headless) {
       record.file.on_failure = [](const LineFile& file) { say_error(printable(recording_failure(file))); };
+      // A window may be killed: what was played so far is kept, line by line.
+      record.file.publish_each_line = true;
     }
     record.file.open(*options.record);
   }
@@ -190,9 +200,10 @@ int play(Backend& backend, const Options& options, Outputs& outputs, std::uint32
   StandardOutputSink stdout_sink;
   std::optional<StreamSink> trace_sink;
   std::optional<StreamSink> record_sink;
+  std::optional<ScriptRecorder> recorder;
   if (outputs.trace_to_stdout) pc->trace_out = &stdout_sink;
   if (outputs.trace) pc->trace_out = &trace_sink.emplace(outputs.trace->stream);
-  if (outputs.record) pc->record_out = &record_sink.emplace(outputs.record->stream);
+  if (outputs.record) pc->record_out = &recorder.emplace(record_sink.emplace(outputs.record->stream));
   auto game = std::make_unique<Game>(*pc);
   game->first_stage = options.first_stage;
   game->host = std::move(host);
@@ -212,19 +223,15 @@ std::optional<std::filesystem::path> data_folder(const Options& options) {
   return std::nullopt;
 }
 
-// The stage file given with --stages must be there to be read.
+// The stage file given with --stages must be there to be read, a file no
+// larger than a stage file can be.
 void check_stages_file(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto status = std::filesystem::status(file, error);
-  std::string why;
-  if (error || !std::filesystem::exists(status)) {
-    why = error ? error.message() : "no such file";
-  } else if (!std::filesystem::is_regular_file(status)) {
-    why = "not a file";
-  } else if (std::ifstream probe(file, std::ios::binary); !probe) {
-    why = "it cannot be opened";
+  try {
+    std::uint64_t size = 0;
+    (void)open_bounded(file, stage_file_limit, size);
+  } catch (const ReadError& error) {
+    throw RefusedError("cannot read the stage file " + std::string(error.what()));
   }
-  if (!why.empty()) throw RefusedError("cannot read the stage file '" + file.string() + "': " + why);
 }
 
 // --stage N past the file's last stage is refused before anything starts.
@@ -337,7 +344,15 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
   record.play.first_stage = options.first_stage;
   // A recording says where it starts once, at its top: F2 would start later games elsewhere.
   record.play.can_pick = !options.replay && !options.record;
-  if (record.keep) record.play.furthest = read_progress(record.dir, stages_digest);
+  if (record.keep && record.dir.empty()) record.keep = false;  // no home: said with the settings
+  if (record.keep) {
+    std::string failure;
+    const KeptProgress kept = start_progress(record.dir, stages_digest, stage_file.string(), &failure);
+    if (!kept.note.empty()) say_error(kept.note);
+    if (!failure.empty()) say_error("progress not kept: " + failure);
+    record.play.furthest = kept.furthest;
+    record.keep = kept.writable;
+  }
   if (record.play.can_pick) {
     FileTable files;  // found as the game finds them
     files.root = *options.data;
@@ -350,6 +365,11 @@ void start_play_record(PlayRecord& record, const Options& options, const std::fi
 // The settings file: the one named, else the usual one.
 SettingsFile window_settings(const Options& options) {
   ErrorStream warn;
+  if (!options.config && settings_path().empty()) {
+    say_error(std::string("no home folder (HOME is not set and the user database has none): settings") +
+              (progress_dir().empty() ? " and progress" : "") + " not kept");
+    return SettingsFile{{}, {}, default_settings(), false};
+  }
   try {
     return load_settings(options.config.value_or(settings_path()), true, warn.out);
   } catch (const SettingsError& error) {
@@ -369,6 +389,7 @@ WindowOptions window_options(const Options& options, const Settings& settings, S
   window.scale = options.scale != 0 ? options.scale : settings.scale;
   if (options.scale == 0) window.size = settings.window_size;
   window.scaling = settings.scaling;
+  window.language = settings.language;
   window.keys = settings.keys;
   window.pad_buttons = settings.pad_buttons;
   window.screenshot_dir =
@@ -450,6 +471,7 @@ int run(Options options) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  given_arguments.assign(argv + 1, argv + argc);
   try {
     const Options options = parse_options(args);
     if (options.help) {
@@ -460,8 +482,8 @@ int main(int argc, char** argv) {
       put_out(stdout, "kelpo " + kelpo_version() + '\n');
       return 0;
     }
-#ifdef KELPO_LINKED_WHOLE
-    // Linked whole for a quick headless start: a window is its window
+#ifdef KELPO_HANDS_WINDOWS
+    // No SDL here, for a quick headless start: a window is its window
     // program's to open, which then does all that follows.
     if (!options.headless) return say_no_window(run_window_program(argv));
 #endif

@@ -20,6 +20,7 @@
 #include "host/data_path.h"
 #include "host/data_search.h"
 #include "platform/platform.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 
 namespace {
@@ -256,10 +257,14 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::printable(u.what).c_str(), usage_text().c_str());
+    std::fprintf(stderr, "kelpo-img: %s\n%s", kelpo::message_line(u.what, args).c_str(), usage_text().c_str());
     return 2;
+  } catch (const kelpo::ReadError& e) {
+    // A FIFO, a device or a folder given as a file: refused as a bad argument.
+    std::fprintf(stderr, "kelpo-img: %s\n", kelpo::message_line(e.what(), args).c_str());
+    return e.refusal == kelpo::ReadRefusal::NotAFile || e.refusal == kelpo::ReadRefusal::TooLarge ? 2 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-img: %s\n", kelpo::printable(e.what()).c_str());
+    std::fprintf(stderr, "kelpo-img: %s\n", kelpo::message_line(e.what(), args).c_str());
     return 1;
   }
 }

@@ -16,6 +16,7 @@
 #include "stage/check_ways.h"
 #include "stage/curve.h"
 #include "platform/png.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 #include "stage/play.h"
 #include "stage/render.h"
@@ -345,6 +346,9 @@ int run(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
+  // The stage file is refused at once when it is no file or far too large.
+  std::uint64_t size = 0;
+  if (!files.empty()) (void)kelpo::open_bounded(files[0], kelpo::stage_file_limit, size);
   if (command == "render") {
     if (files.size() != 2) throw Usage{"render takes a stage file and OUT.png"};
     if (!stage) throw Usage{"render needs --stage N"};
@@ -384,8 +388,11 @@ int main(int argc, char** argv) {
   try {
     return run(args);
   } catch (const Usage& u) {
-    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::printable(u.what).c_str(), usage);
+    std::fprintf(stderr, "kelpo-stage: %s\n%s", kelpo::message_line(u.what, args).c_str(), usage);
     return 2;
+  } catch (const kelpo::ReadError& e) {
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::message_line(e.what(), args).c_str());
+    return e.refusal == kelpo::ReadRefusal::NotAFile || e.refusal == kelpo::ReadRefusal::TooLarge ? 2 : 1;
   } catch (const kelpo::GameError& e) {
     // The whole of the game's report: its message, the file, and where and what, when known.
     std::string why = e.context;
@@ -393,10 +400,10 @@ int main(int argc, char** argv) {
     const std::string report =
         e.message + (e.file.empty() ? "" : ": " + e.file) + (why.empty() ? "" : " (" + why + ")");
     std::fprintf(stderr, "kelpo-stage: %s: the game stops with \"%s\" (kelpo-stage check tells where)\n",
-                 kelpo::printable(args.size() > 1 ? args[1] : "").c_str(), kelpo::printable(report).c_str());
+                 kelpo::shortened(args.size() > 1 ? args[1] : "").c_str(), kelpo::message_line(report, args).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::printable(e.what()).c_str());
+    std::fprintf(stderr, "kelpo-stage: %s\n", kelpo::message_line(e.what(), args).c_str());
     return 1;
   }
 }

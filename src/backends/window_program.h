@@ -1,10 +1,10 @@
 #pragma once
 
-// A kelpo linked whole, C library included, starts without the loader's
-// work, but cannot load the window module: SDL and the window's other
-// libraries are built on the shared C library. Such a kelpo hands a window's
-// run to the same game linked with it, its window program beside it, with the
-// same arguments, environment and standard streams.
+// kelpo links no SDL: a headless run maps none of the window's libraries
+// (and kelpo, linked whole where it can be, no shared library at all). It
+// hands a window's run to the same game linked with the window, its window
+// program beside it, with the same arguments, environment and standard
+// streams.
 #include <string>
 
 namespace kelpo {

@@ -11,6 +11,7 @@
 
 #include "game/now_playing.h"
 #include "gfx/fade.h"
+#include "gfx/palette_file.h"
 #include "gfx/sprite_set.h"
 #include "hero/hero.h"
 #include "platform/platform.h"
@@ -18,9 +19,8 @@
 
 namespace kelpo {
 
-// The data files the game reads besides the sprite images and the stage
-// file (stage_file_name), by DOS name.
-inline const std::string palette_file = "palettes\\kelpo.pal";
+// The data files the game reads besides the sprite images, the stage file
+// (stage_file_name) and the palette file (palette_file), by DOS name.
 inline const std::string picture_file = "tiles\\kelpon.bmp";
 
 // Every file the game reads, by DOS name: the sprite images, the picture,
@@ -38,6 +38,7 @@ struct Game {
   std::string current_key;
   int stage_number = 0;       // stage of this game, for the trace; the one being read while it is read
   int first_stage = 1;        // --stage: each game starts here, the stages before it read and skipped
+  bool straight_to_stage = false;  // the page's editor: no intro and no menu before the first game
   std::string last_hero_line;  // the trace's last "hero" line
   std::uint64_t passes = 0;    // passes of the stage loop so far, counted at their top
   GameHost host;               // the window or the page, told what is shown
@@ -91,6 +92,8 @@ bool move_hero(HeroContext& ctx);
 // host's pause waited out. The files are closed either way.
 int run_game(Game& game, const std::function<void(const std::string&)>& tell_error);
 void start_up(Game& game);
+// In place of start_up when straight_to_stage: the files loaded, then a game.
+void start_straight(Game& game);
 [[noreturn]] void run_menu(Game& game);
 void move_cursor(Game& game, std::int16_t menu_choice);
 void start_game(Game& game);

@@ -72,6 +72,22 @@ std::vector<std::string> data_file_names() {
   return names;
 }
 
+// The files the intro loads, and the screen the menu would leave, black
+// before the stage fades in: a maker trying a stage waits for neither.
+void start_straight(Game& game) {
+  Platform& pc = game.pc;
+  for (const SpriteRole& role : sprite_roles()) {
+    load_image_file(pc, std::string(image_directory) + role.file, sprite_image(game.sprites, role));
+  }
+  set_screen_mode(pc, ScreenMode::Graphics320x200);
+  trace(pc, "screen mode=graphics");
+  clear_screen(pc);
+  load_palette_file(pc, std::string(palette_file));
+  game.saved_palette.dac = pc.dac;
+  pc.dac.fill(Rgb{});
+  start_game(game);
+}
+
 void start_up(Game& game) {
   Platform& pc = game.pc;
 
@@ -107,7 +123,11 @@ void start_up(Game& game) {
 }
 
 void run_program(Game& game) {
-  start_up(game);
+  if (game.straight_to_stage) {
+    start_straight(game);
+  } else {
+    start_up(game);
+  }
   run_menu(game);
 }
 

@@ -7,6 +7,9 @@
 
 namespace kelpo {
 
+// The palette the game loads, by DOS name.
+inline const std::string palette_file = "palettes\\kelpo.pal";
+
 void load_palette_file(Platform& pc, std::string name);
 
 }  // namespace kelpo

@@ -2,10 +2,14 @@
 #include "host/atomic_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,34 +49,87 @@ struct Fd {
   }
 };
 
-// The file a link leads to (a link to a link too), so the rename replaces
-// the player's file and leaves the link alone.
+std::string file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+[[noreturn]] void refuse_link(const std::filesystem::path& path, const std::string& why) {
+  throw OutputError("cannot write " + shortened(path.string()) + ": " + why + "; not written through");
+}
+
+// The file to replace for path: path itself, or the file a link leads to
+// (a link to a link too) when the player made the link for themselves: every
+// link on the way and the file are the running user's own, and the file is
+// an existing regular file (the rule of the kernel's protected_symlinks, and
+// stricter). Any other link is refused before a byte is written.
 std::filesystem::path through_links(const std::filesystem::path& path) {
+  const uid_t me = ::geteuid();
   std::filesystem::path at = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
-    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (::lstat(at.c_str(), &info) != 0) {
+      const int error = errno;
+      if (at == path) return at;
+      if (error == ENOENT) refuse_link(path, "a link to nothing (" + shortened(at.string()) + ")");
+      throw OutputError(write_failure(path, error));
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      if (at == path) return at;
+      if (!S_ISREG(info.st_mode)) refuse_link(path, "a link to " + file_kind(info.st_mode) + ", not to a file");
+      if (info.st_uid != me) refuse_link(path, "a link to a file of another user");
+      return at;
+    }
+    if (info.st_uid != me) refuse_link(path, "a link owned by another user");
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-    if (error) return at;
+    if (error) throw OutputError(write_failure(path, error.value()));
     at = target.is_absolute() ? target : at.parent_path() / target;
   }
   throw OutputError(write_failure(path, ELOOP));
 }
 
+// A device or a FIFO, written to as it is: never waiting for a FIFO's reader.
+int open_directly(const std::filesystem::path& target) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd >= 0) (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 void write_directly(const std::filesystem::path& target, const std::filesystem::path& path, std::string_view bytes) {
-  Fd out{::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY)};
+  Fd out{open_directly(target)};
   if (out.fd < 0) throw OutputError(write_failure(path, errno));
   if (const int error = write_all(out.fd, bytes); error != 0) throw OutputError(write_failure(path, error));
   if (const int error = out.release_close(); error != 0) throw OutputError(write_failure(path, error));
 }
 
+// This host's name, for the temporary files' names.
+const std::string& host_name() {
+  static const std::string name = [] {
+    char text[256] = {};
+    if (::gethostname(text, sizeof text - 1) != 0 || text[0] == '\0') return std::string("host");
+    std::string host(text);
+    for (char& c : host) {
+      if (c == '/' || c == '.') c = '-';
+    }
+    return host;
+  }();
+  return name;
+}
+
+// ".NAME.HOST.PID." (NAME cut short: the whole must fit a file name): the
+// start of every temporary file this process makes for NAME.
+std::string temporary_prefix(const std::string& stem, long pid) {
+  return "." + stem.substr(0, 96) + "." + host_name() + "." + std::to_string(pid) + ".";
+}
+
 // Enough to keep two writers of one folder apart; O_EXCL does the rest.
-std::string random_suffix() {
+std::string temporary_name(const std::string& stem) {
   static unsigned long count = 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%lu", static_cast<int>(::getpid()), ++count);
-  return text;
+  return temporary_prefix(stem, static_cast<long>(::getpid())) + std::to_string(++count) + ".tmp";
 }
 
 // A file in folder with no name yet (O_TMPFILE): a kill before the rename
@@ -91,7 +148,7 @@ Temporary make_temporary(const std::filesystem::path& folder, const std::string&
   }
 #endif
   for (int tries = 0; tries < 100; ++tries) {
-    temp.named = folder / ("." + stem + "." + random_suffix() + ".tmp");
+    temp.named = folder / temporary_name(stem);
     temp.file.fd = ::open(temp.named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (temp.file.fd >= 0 || errno != EEXIST) break;
   }
@@ -104,7 +161,7 @@ int name_temporary(Temporary& temp, const std::filesystem::path& folder, const s
   if (!temp.named.empty()) return 0;
   const std::string self = "/proc/self/fd/" + std::to_string(temp.file.fd);
   for (int tries = 0; tries < 100; ++tries) {
-    const std::filesystem::path name = folder / ("." + stem + "." + random_suffix() + ".tmp");
+    const std::filesystem::path name = folder / temporary_name(stem);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp.named = name;
       return 0;
@@ -116,11 +173,54 @@ int name_temporary(Temporary& temp, const std::filesystem::path& folder, const s
 
 }  // namespace
 
+void remove_dead_temporaries(const std::filesystem::path& folder, const std::string& stem) {
+  const std::string start = "." + stem.substr(0, 96) + "." + host_name() + ".";
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= start.size() + 4 || name.compare(0, start.size(), start) != 0 ||
+        name.substr(name.size() - 4) != ".tmp") {
+      continue;
+    }
+    // PID.N between them.
+    const std::string_view rest = name.substr(start.size(), name.size() - start.size() - 4);
+    long pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc{} || end == rest.data() + rest.size() || *end != '.' || pid <= 0) continue;
+    if (pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid()) {
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+void make_folder(const std::filesystem::path& folder) {
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) throw OutputError("cannot make the folder " + shortened(folder.string()) + ": " + error.message());
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;  // no lock then, as before there was one
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 std::string write_failure(const std::filesystem::path& path, int error) {
   return "cannot write " + shortened(path.string()) + ": " + reason(error);
 }
 
-void write_file_whole(const std::filesystem::path& path, std::string_view bytes) {
+void write_file_whole(const std::filesystem::path& path, std::string_view bytes, WriteMode write_mode) {
   const std::filesystem::path target = through_links(path);
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
@@ -133,8 +233,10 @@ void write_file_whole(const std::filesystem::path& path, std::string_view bytes)
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   const std::string stem = target.filename().string();
+  remove_dead_temporaries(folder, stem);
   // The new file gets the old one's permissions, else what the umask allows.
-  const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+  const bool keep = exists && write_mode == WriteMode::Kept;
+  const mode_t mode = keep ? (info.st_mode & 07777) : 0666;
   // Without /proc an unnamed file cannot be given a name: a named one then.
   for (const bool unnamed : {true, false}) {
     Temporary temp = make_temporary(folder, stem, mode, unnamed);
@@ -143,7 +245,7 @@ void write_file_whole(const std::filesystem::path& path, std::string_view bytes)
       if (!temp.named.empty()) ::unlink(temp.named.c_str());
       throw OutputError(write_failure(path, error));
     };
-    if (exists) {
+    if (keep) {
       // The new file is the old one's: its owner where we may, and its
       // permissions, which the umask must not narrow.
       // (A user may not give a file away: then it is theirs, and that is fine.)
@@ -174,15 +276,68 @@ void LineFile::open(const std::filesystem::path& path) {
   failure_.clear();
   pending_.clear();
   length_ = 0;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) throw OutputError(write_failure(path, errno));
+  temporary_.clear();
+  target_ = through_links(path);
   struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  const bool exists = ::stat(target_.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) throw OutputError(write_failure(path, errno));
+  if (exists && S_ISDIR(info.st_mode)) throw OutputError(write_failure(path, EISDIR));
+  regular_ = !exists || S_ISREG(info.st_mode);
+  if (!regular_) {
+    // A device (/dev/null, /dev/full, a terminal) takes the lines as they come.
+    fd_ = open_directly(target_);
+    if (fd_ < 0) throw OutputError(write_failure(path, errno));
+    return;
+  }
+  // The lines go to a new file beside the old one, which stays whole until
+  // the new one takes its place.
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string stem = target_.filename().string();
+  remove_dead_temporaries(folder, stem);
+  const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
+  for (int tries = 0; tries < 100; ++tries) {
+    temporary_ = folder / temporary_name(stem);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    temporary_.clear();
+    throw OutputError(write_failure(path, error));
+  }
+  if (exists) {
+    (void)::fchown(fd_, info.st_uid, info.st_gid);
+    (void)::fchmod(fd_, mode);
+  }
+}
+
+bool LineFile::publish() {
+  if (temporary_.empty()) return true;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failure_ = reason(errno);
+    return false;
+  }
+  temporary_.clear();
+  return true;
 }
 
 void LineFile::close() {
   if (fd_ < 0) return;
   write_whole_lines();
+  if (!temporary_.empty()) {
+    // A file that failed before its first line would only take the old one's place.
+    if (length_ == 0 && !failure_.empty()) {
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    } else if (::fsync(fd_) != 0 && failure_.empty()) {
+      failure_ = reason(errno);
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+    } else {
+      publish();
+    }
+  }
   ::close(fd_);
   fd_ = -1;
 }
@@ -222,6 +377,11 @@ bool LineFile::write_whole_lines() {
   }
   length_ += static_cast<long long>(lines.size());
   pending_.erase(0, end + 1);
+  // Where the run may be killed, what it wrote so far must outlast it.
+  if (publish_each_line && !publish()) {
+    errno = EIO;
+    return false;
+  }
   return true;
 }
 

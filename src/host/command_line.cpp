@@ -11,7 +11,9 @@
 
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "host/settings.h"
 #include "script/script.h"
+#include "stage/stage.h"
 
 namespace kelpo {
 
@@ -99,11 +101,11 @@ constexpr ValueOption value_options[] = {
     {"--stages", [](Options& o, std::string_view, std::string_view v) { o.stages_file = std::string(v); }},
     {"--stage",
      [](Options& o, std::string_view option, std::string_view v) {
-       o.first_stage = parse_in_range<int>(option, v, 1, 32767, "1 to 32767");
+       o.first_stage = parse_in_range<int>(option, v, 1, highest_stage, "1 to " + std::to_string(highest_stage));
      }},
     {"--scale",
      [](Options& o, std::string_view option, std::string_view v) {
-       o.scale = parse_in_range<int>(option, v, 1, 16, "1 to 16");
+       o.scale = parse_in_range<int>(option, v, 1, max_scale, "1 to " + std::to_string(max_scale));
      }},
     {"--config", [](Options& o, std::string_view, std::string_view v) { o.config = std::string(v); }},
     {"--record", [](Options& o, std::string_view, std::string_view v) { o.record = std::string(v); }},

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "game/game.h"
+#include "gfx/palette_file.h"
 #include "platform/platform.h"
 #include "stage/stage.h"
 

@@ -30,6 +30,11 @@ std::optional<std::string> missing_display() {
   return std::string("DISPLAY and WAYLAND_DISPLAY are not set");
 }
 
+std::string wayland_without_x() {
+  return "a Wayland session with no X server: kelpo needs an X server or XWayland; install XWayland "
+         "(Debian: apt install xwayland) and log in again, or start an X session";
+}
+
 std::string no_display_message(const std::string& why) {
   return "no display to open a window on (" + why + "); kelpo --headless plays without one";
 }

@@ -2,16 +2,20 @@
 #include "host/progress.h"
 
 #include "host/atomic_file.h"
+#include "host/paths.h"
 #include "platform/errors.h"
+#include "platform/read_file.h"
+#include "platform/safe_text.h"
+#include "stage/stage.h"
+
+#include <algorithm>
 
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace kelpo {
@@ -19,21 +23,19 @@ namespace kelpo {
 namespace {
 
 constexpr std::string_view furthest_key = "furthest = ";
-constexpr int most_stages = 32767;  // as --stage allows
 
 std::filesystem::path state_home() {
   const char* value = std::getenv("XDG_STATE_HOME");
   if (value != nullptr && *value == '/') return value;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr && *home != '\0' ? home : ".") / ".local" / "state";
+  const auto home = home_dir();
+  return home ? *home / ".local" / "state" : std::filesystem::path();
 }
 
 // Written whole or not at all (a reader sees the old file or the new one).
-bool write_whole(const std::filesystem::path& path, const std::string& text, std::string* failure) {
+bool write_whole(const std::filesystem::path& path, const std::string& text, WriteMode mode, std::string* failure) {
   try {
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    write_file_whole(path, text);
+    make_folder(path.parent_path());
+    write_file_whole(path, text, mode);
     return true;
   } catch (const OutputError& error) {
     if (failure != nullptr) *failure = error.what();
@@ -79,14 +81,17 @@ std::string utf8_text(std::string_view cp437) {
   return text;
 }
 
-std::filesystem::path progress_dir() { return state_home() / "kelpo"; }
+std::filesystem::path progress_dir() {
+  const std::filesystem::path home = state_home();
+  return home.empty() ? home : home / "kelpo";
+}
 
 std::filesystem::path progress_path(const std::filesystem::path& dir, const std::string& stages_digest) {
   return dir / ("progress-" + stages_digest + ".txt");
 }
 
-int parse_progress(std::string_view text) {
-  int furthest = 1;
+std::optional<int> parse_progress(std::string_view text) {
+  std::optional<int> furthest;
   std::size_t at = 0;
   while (at < text.size()) {
     const auto end = text.find('\n', at);
@@ -97,7 +102,9 @@ int parse_progress(std::string_view text) {
     const std::string_view number = line.substr(furthest_key.size());
     int value = 0;
     const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > most_stages) return 1;
+    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > highest_stage) {
+      return std::nullopt;
+    }
     furthest = value;
   }
   return furthest;
@@ -108,31 +115,67 @@ std::string progress_text(int furthest, std::string_view stage_file) {
          std::string(furthest_key) + std::to_string(furthest) + "\n";
 }
 
+KeptProgress read_kept_progress(const std::filesystem::path& dir, const std::string& stages_digest) {
+  KeptProgress kept;
+  const std::filesystem::path path = progress_path(dir, stages_digest);
+  const auto damaged = [&] {
+    kept.damaged = true;
+    kept.note = "progress file " + in_quotes(path.string()) + " is damaged: starting from stage 1";
+    return kept;
+  };
+  std::string text;
+  try {
+    text = read_file_text(path, progress_limit);
+  } catch (const ReadError& error) {
+    if (error.refusal == ReadRefusal::Missing) return kept;  // a first run
+    if (error.refusal == ReadRefusal::NotAFile) {
+      kept.writable = false;
+      kept.note = "progress file " + std::string(error.what()) + ": starting from stage 1, progress not kept";
+      return kept;
+    }
+    return damaged();  // too large, unreadable
+  }
+  const std::optional<int> furthest = parse_progress(text);
+  if (!furthest) return damaged();
+  kept.furthest = *furthest;
+  return kept;
+}
+
 int read_progress(const std::filesystem::path& dir, const std::string& stages_digest) {
-  std::ifstream in(progress_path(dir, stages_digest), std::ios::binary);
-  if (!in) return 1;
-  std::ostringstream text;
-  text << in.rdbuf();
-  // A progress file is a few dozen bytes: anything much larger is not one.
-  if (text.str().size() > 4096) return 1;
-  return parse_progress(text.str());
+  return read_kept_progress(dir, stages_digest).furthest;
+}
+
+KeptProgress start_progress(const std::filesystem::path& dir, const std::string& stages_digest,
+                            std::string_view stage_file, std::string* failure) {
+  KeptProgress kept = read_kept_progress(dir, stages_digest);
+  if (kept.damaged &&
+      !write_whole(progress_path(dir, stages_digest), progress_text(1, stage_file), WriteMode::Fresh, failure)) {
+    kept.writable = false;
+  }
+  return kept;
 }
 
 bool write_progress(const std::filesystem::path& dir, const std::string& stages_digest, int furthest,
                     std::string_view stage_file, std::string* failure) {
-  return write_whole(progress_path(dir, stages_digest), progress_text(furthest, stage_file), failure);
+  const std::filesystem::path path = progress_path(dir, stages_digest);
+  try {
+    make_folder(dir);
+  } catch (const OutputError& error) {
+    if (failure != nullptr) *failure = error.what();
+    return false;
+  }
+  // Another window of the same player may have gone further meanwhile.
+  const FolderLock lock(dir);
+  const KeptProgress now = read_kept_progress(dir, stages_digest);
+  if (!now.damaged && now.writable && now.furthest >= furthest) return true;
+  return write_whole(path, progress_text(std::max(furthest, now.furthest), stage_file),
+                     now.damaged ? WriteMode::Fresh : WriteMode::Kept, failure);
 }
 
 int next_start_stage(int current, int furthest) {
   if (furthest <= 1) return 1;
   if (current <= 1 || current > furthest) return furthest;
   return current - 1;
-}
-
-std::string start_note(int stage, std::string_view name) {
-  std::string text = "F2: start at stage " + std::to_string(stage);
-  if (!name.empty()) text += ", " + std::string(name);
-  return text;
 }
 
 }  // namespace kelpo

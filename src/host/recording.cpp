@@ -5,6 +5,7 @@
 #include "host/digest.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
+#include "script/script.h"
 #include "stage/stage.h"
 
 #include <algorithm>
@@ -88,13 +89,8 @@ std::string recording_header(const std::string& version, const std::string& dige
 
 RecordingOrigin recording_origin(std::string_view script) {
   RecordingOrigin origin;
-  std::size_t at = 0;
-  while (at < script.size()) {
-    const auto end = script.find('\n', at);
-    std::string_view line = script.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-    at = end == std::string_view::npos ? script.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line[0] != '#') break;  // the header is the leading comments
+  // The header is the leading comments, as the script reader sees them.
+  for (const std::string_view line : leading_comments(script)) {
     if (line.rfind(version_prefix, 0) == 0 && line.size() > version_prefix.size() + version_suffix.size() &&
         line.substr(line.size() - version_suffix.size()) == version_suffix) {
       origin.version = std::string(line.substr(version_prefix.size(),
@@ -107,7 +103,7 @@ RecordingOrigin recording_origin(std::string_view script) {
       const std::string_view number = line.substr(first_stage_prefix.size());
       int stage = 0;
       const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), stage);
-      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= 32767) {
+      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= highest_stage) {
         origin.first_stage = stage;
       }
     } else if (line == keys_kept_line) {

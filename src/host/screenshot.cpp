@@ -1,12 +1,15 @@
 // Screenshots: the picture blown up by whole blocks, under the next free number.
 #include "host/screenshot.h"
 
+#include "host/atomic_file.h"
+
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/png.h"
+#include "host/atomic_file.h"
+#include "platform/platform.h"
 
 namespace kelpo {
 
@@ -53,9 +56,9 @@ RgbPicture blown_up(const RgbPicture& picture, BlockSize blocks) {
 }
 
 std::filesystem::path save_screenshot(const Platform& pc, const std::filesystem::path& folder) {
+  if (folder.empty()) throw std::runtime_error("no home folder and no XDG_PICTURES_DIR: no screenshot is kept");
+  make_folder(folder);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) throw std::runtime_error("cannot make " + folder.string() + ": " + error.message());
   const std::filesystem::path where = std::filesystem::absolute(folder, error).lexically_normal();
   for (int n = 1; n <= screenshot_limit; ++n) {
     char name[32];

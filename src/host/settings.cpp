@@ -6,6 +6,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/decimal.h"
+#include "platform/words.h"
+
 namespace kelpo {
 
 namespace {
@@ -46,8 +49,9 @@ std::optional<Line> split_line(std::string_view raw, std::string& problem) {
     return std::nullopt;
   }
   Line line;
-  std::istringstream words{std::string(text.substr(0, equals))};
-  for (std::string word; words >> word;) line.name += (line.name.empty() ? "" : " ") + word;
+  for (const std::string_view word : split_words(text.substr(0, equals))) {
+    line.name += (line.name.empty() ? "" : " ") + std::string(word);
+  }
   line.value = std::string(trim(text.substr(equals + 1)));
   if (line.name.empty()) problem = "a value without a name";
   return line;
@@ -55,23 +59,13 @@ std::optional<Line> split_line(std::string_view raw, std::string& problem) {
 
 template <typename Number>
 std::optional<Number> number(std::string_view text) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return parse_whole<Number>(text);
 }
 
 std::optional<double> real(std::string_view text) {
-  // from_chars for double is not everywhere yet; the text is plain digits and a point.
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
-      text.find('.') != text.rfind('.')) {
-    return std::nullopt;
-  }
-  std::istringstream in{std::string(text)};
-  double value = 0.0;
-  in >> value;
-  if (in.fail()) return std::nullopt;
-  return value;
+  // Plain digits and at most one point: no sign, no exponent.
+  if (text.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
+  return parse_decimal(text);
 }
 
 std::string plain(double value) {
@@ -80,16 +74,28 @@ std::string plain(double value) {
   return out.str();
 }
 
+// "A to B", as the messages and the comments give a range.
+template <typename Number>
+std::string range_text(Number low, Number high) {
+  return plain(low) + " to " + plain(high);
+}
+
+// One of two words, as the two-way settings are written; nothing for any other.
+std::optional<bool> either(std::string_view value, std::string_view when_false, std::string_view when_true) {
+  if (value == when_true) return true;
+  if (value == when_false) return false;
+  return std::nullopt;
+}
+
 // Applies one setting; an error text when the line cannot be taken.
 std::string apply(Settings& settings, const Line& line) {
   const std::string& name = line.name;
   const std::string& value = line.value;
   if (name == "fullscreen") {
-    if (value == "yes" || value == "no") {
-      settings.fullscreen = value == "yes";
-      return {};
-    }
-    return "fullscreen is yes or no, not '" + value + "'";
+    const auto yes = either(value, "no", "yes");
+    if (!yes) return "fullscreen is yes or no, not '" + value + "'";
+    settings.fullscreen = *yes;
+    return {};
   }
   if (name == "scale") {
     if (value == "auto") {
@@ -97,7 +103,7 @@ std::string apply(Settings& settings, const Line& line) {
       return {};
     }
     const auto n = number<int>(value);
-    if (!n || *n < 1 || *n > 16) return "scale is auto or 1 to 16, not '" + value + "'";
+    if (!n || *n < 1 || *n > max_scale) return "scale is auto or " + range_text(1, max_scale) + ", not '" + value + "'";
     settings.scale = *n;
     return {};
   }
@@ -109,23 +115,25 @@ std::string apply(Settings& settings, const Line& line) {
     const auto x = value.find('x');
     const auto w = x == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(0, x));
     const auto h = x == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(x + 1));
-    if (!w || !h || *w < 320 || *h < 240 || *w > 16384 || *h > 16384) {
-      return "window_size is auto or WIDTHxHEIGHT from 320x240 up, not '" + value + "'";
+    if (!w || !h || *w < min_window_size.width || *h < min_window_size.height || *w > max_window_side ||
+        *h > max_window_side) {
+      return "window_size is auto or WIDTHxHEIGHT from " + std::to_string(min_window_size.width) + "x" +
+             std::to_string(min_window_size.height) + " up, not '" + value + "'";
     }
     settings.window_size = WindowSize{*w, *h};
     return {};
   }
   if (name == "scaling") {
-    if (value == "sharp" || value == "smooth") {
-      settings.scaling = value == "sharp" ? ScalingMode::Sharp : ScalingMode::Smooth;
-      return {};
-    }
-    return "scaling is sharp or smooth, not '" + value + "'";
+    const auto smooth = either(value, "sharp", "smooth");
+    if (!smooth) return "scaling is sharp or smooth, not '" + value + "'";
+    settings.scaling = *smooth ? ScalingMode::Smooth : ScalingMode::Sharp;
+    return {};
   }
   if (name == "repeat_delay") {
     const auto ms = number<int>(value);
     if (!ms || *ms < min_repeat_delay_ms || *ms > max_repeat_delay_ms) {
-      return "repeat_delay is 250 to 1000 (milliseconds), not '" + value + "'";
+      return "repeat_delay is " + range_text(min_repeat_delay_ms, max_repeat_delay_ms) + " (milliseconds), not '" +
+             value + "'";
     }
     settings.repeat_delay_ms = *ms;
     return {};
@@ -133,17 +141,23 @@ std::string apply(Settings& settings, const Line& line) {
   if (name == "repeat_rate") {
     const auto rate = real(value);
     if (!rate || *rate < min_repeat_rate || *rate > max_repeat_rate) {
-      return "repeat_rate is 2 to 30 (a second), not '" + value + "'";
+      return "repeat_rate is " + range_text(min_repeat_rate, max_repeat_rate) + " (a second), not '" + value + "'";
     }
     settings.repeat_rate = *rate;
     return {};
   }
   if (name == "keys_while_moving") {
-    if (value == "dropped" || value == "kept") {
-      settings.keys_kept = value == "kept";
+    const auto kept = either(value, "dropped", "kept");
+    if (!kept) return "keys_while_moving is dropped or kept, not '" + value + "'";
+    settings.keys_kept = *kept;
+    return {};
+  }
+  if (name == "language") {
+    if (value == "fr" || value == "en") {
+      settings.language = value == "fr" ? Language::French : Language::English;
       return {};
     }
-    return "keys_while_moving is dropped or kept, not '" + value + "'";
+    return "language is fr or en, not '" + value + "'";
   }
   if (name == "screenshots") {
     settings.screenshots = value;
@@ -201,7 +215,7 @@ std::string default_settings_text() {
       "# Start in fullscreen: yes or no. Alt+Enter and F11 switch; kelpo remembers it when you quit.\n"
       "fullscreen = no\n"
       "\n"
-      "# A new window's size in whole 320x240s (1 to 16), or auto for the largest that fits.\n"
+      "# A new window's size in whole 320x240s (" + range_text(1, max_scale) + "), or auto for the largest that fits.\n"
       "scale = auto\n"
       "\n"
       "# The window's size when you last resized it (WIDTHxHEIGHT); auto to use scale.\n"
@@ -227,14 +241,18 @@ std::string default_settings_text() {
   }
   text +=
       "\n"
-      "# A held key repeats after this many milliseconds (250 to 1000; the PC's own is 500) ...\n"
+      "# A held key repeats after this many milliseconds (" + range_text(min_repeat_delay_ms, max_repeat_delay_ms) +
+      "; the PC's own is 500) ...\n"
       "repeat_delay = " + std::to_string(d.repeat_delay_ms) + "\n"
-      "# ... this many times a second (2 to 30; the PC's own is 10.9).\n"
+      "# ... this many times a second (" + range_text(min_repeat_rate, max_repeat_rate) + "; the PC's own is 10.9).\n"
       "repeat_rate = " + plain(d.repeat_rate) + "\n"
       "\n"
       "# Keys pressed while the hero is still moving: dropped, as on the PC (press the next key\n"
       "# when he has arrived), or kept: the last one is kept and read when he has arrived.\n"
       "keys_while_moving = dropped\n"
+      "\n"
+      "# The language of the window's notes: fr or en. The game itself speaks French.\n"
+      "language = fr\n"
       "\n"
       "# Where F12 puts screenshots; empty for the pictures folder's kelpo/ (~ is your home).\n"
       "screenshots =\n";

@@ -19,6 +19,13 @@ enum class ScalingMode {
   Smooth,  // as large as the window allows
 };
 
+// The language of kelpo's own texts around the game (the window's notes);
+// the game's own texts are French and never change.
+enum class Language {
+  French,
+  English,
+};
+
 struct WindowSize {
   int width = 0;
   int height = 0;
@@ -38,8 +45,13 @@ struct Settings {
   // keys_while_moving: dropped (the PC's way: keys typed during a move are
   // flushed) or kept (the last of them is kept for the next read).
   bool keys_kept = false;
+  Language language = Language::French;
 };
 
+// The limits of the settings, which their messages and comments give.
+inline constexpr int max_scale = 16;  // --scale and scale: 1 to this
+inline constexpr WindowSize min_window_size{320, 240};
+inline constexpr int max_window_side = 16384;
 inline constexpr int min_repeat_delay_ms = 250;
 inline constexpr int max_repeat_delay_ms = 1000;
 inline constexpr double min_repeat_rate = 2.0;

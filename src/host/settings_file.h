@@ -34,9 +34,10 @@ struct SettingsFile {
 // at most max_settings_bytes (SettingsError).
 SettingsFile load_settings(const std::filesystem::path& path, bool create, std::ostream& warn);
 
-// Puts fullscreen (and the size, when the player resized the window) into
-// the file as it is now on disk, keeping every other byte of every line;
-// written whole or not at all, a failure being a warning.
+// Puts fullscreen (and the size, when the player resized the window), each
+// only when it differs from what the file said at the start of the run, into
+// the file as it is now on disk, under a lock on its folder, keeping every
+// other byte of every line; written whole or not at all, a failure being a warning.
 void remember_window(SettingsFile& file, bool fullscreen, std::optional<WindowSize> size, std::ostream& warn);
 
 }  // namespace kelpo

@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/decimal.h"
 #include "platform/platform.h"
+#include "platform/read_file.h"
 
 namespace kelpo {
 
@@ -131,18 +132,13 @@ namespace {
 }
 
 // The path opened for reading when it is a regular file, with its size;
-// nothing when it is not one or will not open (errno says why). Never
-// blocks: a FIFO in its place is opened without waiting for a writer.
+// nothing when it is not one or will not open (errno says why: 0 for one
+// that is not a file). Never blocks: the one reader's open.
 Descriptor open_regular(const char* path, std::uint64_t& size) {
-  Descriptor fd(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return fd;
-  struct stat about {};
-  if (::fstat(fd.get(), &about) != 0) return Descriptor();
-  if (!S_ISREG(about.st_mode)) {
-    errno = 0;
-    return Descriptor();
-  }
-  size = static_cast<std::uint64_t>(about.st_size);
+  int error = 0;
+  unsigned mode = 0;
+  Descriptor fd = try_open_for_reading(path, size, error, mode);
+  errno = error;
   return fd;
 }
 
@@ -446,7 +442,7 @@ std::int16_t read_integer_field(Platform& pc, int number) {
   scan_until(file, std::array<std::uint8_t, 5>{',', cr, ' ', '\t', lf}, &text);
   take_separator(file);
   const double value = std::nearbyint(basic_val(text));
-  if (value < -32768.0 || value > 32767.0) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
+  if (!fits_16_bits(value)) throw GameError(ErrorCode::Overflow, shown_name(file), "the number " + text);
   return static_cast<std::int16_t>(value);
 }
 

@@ -31,12 +31,14 @@ std::optional<int> number_after(std::string_view text, std::string_view prefix) 
   return value;
 }
 
-void record_line(Platform& pc, const std::string& what) {
+// record(recorder, read): false when the recorder could not keep it.
+template <typename Record>
+void record_line(Platform& pc, Record record) {
   if (pc.record_out == nullptr) return;
   // A key that arrives while a blocking read waits belongs to that read;
   // otherwise the next read is the first to see it.
   const std::uint64_t read = pc.in_blocking_read ? pc.keyboard_reads : pc.keyboard_reads + 1;
-  if (!pc.record_out->write('@' + std::to_string(read) + ' ' + what + '\n')) {
+  if (!record(*pc.record_out, read)) {
     pc.record_out = nullptr;
     throw OutputError("cannot write the recording: " + std::generic_category().message(errno));
   }
@@ -47,7 +49,7 @@ void enter_key(Platform& pc, Key key) {
   if (pc.keyboard.buffer.size() >= key_buffer_size) return;  // the BIOS beeps and drops it
   pc.keyboard.buffer.push_back(key);
   pc.keyboard.last_key_answered_wait = pc.keyboard.waiting_for_key;
-  record_line(pc, "key " + key_name(key));
+  record_line(pc, [key](KeyRecorder& recorder, std::uint64_t read) { return recorder.key(read, key); });
 }
 
 // Typematic repeat of the key held last, computed from the time it went down.
@@ -138,7 +140,9 @@ std::string key_name(Key key) {
   return "scan:" + std::to_string(key.scan);
 }
 
-void record_quit(Platform& pc) { record_line(pc, "quit"); }
+void record_quit(Platform& pc) {
+  record_line(pc, [](KeyRecorder& recorder, std::uint64_t read) { return recorder.quit(read); });
+}
 
 void press_key(Platform& pc, Key key) {
   Keyboard& kb = pc.keyboard;

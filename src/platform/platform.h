@@ -20,6 +20,16 @@
 
 namespace kelpo {
 
+// Where --record's keys go: each key that enters the buffer, and the quit,
+// with the keyboard read that sees it (script::ScriptRecorder writes them as
+// a script). False when it could not keep them.
+class KeyRecorder {
+ public:
+  virtual ~KeyRecorder() = default;
+  virtual bool key(std::uint64_t read, Key key) = 0;
+  virtual bool quit(std::uint64_t read) = 0;
+};
+
 inline constexpr int screen_width = 320;
 inline constexpr int screen_height = 200;
 inline constexpr int text_columns = 80;
@@ -100,7 +110,7 @@ struct Platform {
   ScreenCopy last_copy;
 
   TextSink* trace_out = nullptr;   // trace sink, when asked for
-  TextSink* record_out = nullptr;  // --record: every key that enters the buffer, as @N lines
+  KeyRecorder* record_out = nullptr;  // --record: every key that enters the buffer
   std::vector<DrawCall>* draw_log = nullptr;  // tests: every put_image, in order
 };
 

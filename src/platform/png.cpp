@@ -6,8 +6,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/atomic_file.h"
-
 namespace kelpo {
 
 std::string encode_png(const RgbPicture& picture) {
@@ -50,10 +48,6 @@ std::string encode_png(const RgbPicture& picture) {
   std::string out;
   out.swap(bytes);
   return out;
-}
-
-void write_png(const std::filesystem::path& path, const RgbPicture& picture) {
-  write_file_whole(path, encode_png(picture));
 }
 
 }  // namespace kelpo

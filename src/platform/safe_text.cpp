@@ -1,6 +1,7 @@
 // Escaping and cutting outside text for messages.
 #include "platform/safe_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kelpo {
@@ -67,5 +68,26 @@ std::string printable(std::string_view text) { return escaped(text, std::string_
 std::string shortened(std::string_view text) { return escaped(text, max_quoted_characters); }
 
 std::string in_quotes(std::string_view text) { return "'" + shortened(text) + "'"; }
+
+std::string message_line(std::string_view message, const std::vector<std::string>& names) {
+  std::vector<const std::string*> longest_first;
+  for (const std::string& name : names) {
+    if (!name.empty() && shortened(name) != name) longest_first.push_back(&name);
+  }
+  std::sort(longest_first.begin(), longest_first.end(),
+            [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+  std::string text(message);
+  for (const std::string* name : longest_first) {
+    const std::string shown = shortened(*name);
+    // As given, or already escaped on its way into the message.
+    for (const std::string& found : {*name, printable(*name)}) {
+      for (std::size_t at = 0; (at = text.find(found, at)) != std::string::npos; at += shown.size()) {
+        text.replace(at, found.size(), shown);
+      }
+    }
+  }
+  // What was escaped stays as it is: a backslash is printable.
+  return printable(text);
+}
 
 }  // namespace kelpo

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelpo {
 
@@ -20,5 +21,10 @@ std::string shortened(std::string_view text);
 
 // shortened(text) in single quotes, as messages quote what they were given.
 std::string in_quotes(std::string_view text);
+
+// A program's message line that may hold its arguments as they were given
+// (file names, mostly): each one found whole in it is made shortened(name),
+// and the rest printable, so that every name obeys the one rule.
+std::string message_line(std::string_view message, const std::vector<std::string>& names);
 
 }  // namespace kelpo

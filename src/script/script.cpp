@@ -16,6 +16,7 @@
 #include "platform/backend.h"
 #include "platform/decimal.h"
 #include "platform/platform.h"
+#include "platform/read_file.h"
 #include "platform/safe_text.h"
 
 namespace kelpo {
@@ -83,7 +84,6 @@ bool plain_file_name(std::string_view name) {
   return !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." && name != "..";
 }
 
-std::string system_message(int error) { return std::generic_category().message(error); }
 
 // One line's event, or none for a blank or comment line. Throws ScriptError.
 std::optional<ScriptEvent> parse_line(std::string_view line, int number, const std::string& name) {
@@ -145,6 +145,20 @@ std::size_t command_lines(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string_view> leading_comments(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark) text.remove_prefix(byte_order_mark.size());
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line[0] != '#') break;
+    lines.push_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name) {
   std::vector<ScriptEvent> events;
   events.reserve(command_lines(text));
@@ -166,40 +180,13 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
 }
 
 std::string load_script_text(const std::filesystem::path& file) {
-  const std::string name = file.string();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) throw ScriptError("script " + in_quotes(name) + " is a directory");
-  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    const int error = errno;
-    throw ScriptError("cannot read script " + in_quotes(name) + ": " + system_message(error));
+  static_assert(script_limit.bytes == max_script_bytes);
+  try {
+    return read_file_text(file, script_limit);
+  } catch (const ReadError& error) {
+    const bool cannot = error.refusal == ReadRefusal::Missing || error.refusal == ReadRefusal::Failed;
+    throw ScriptError((cannot ? "cannot read script " : "script ") + std::string(error.what()));
   }
-  // Straight into the text, no further than one byte past what a script may
-  // hold, so that /dev/zero is refused too: a regular file in one read of its
-  // size and a byte more, anything else in pieces.
-  struct stat about {};
-  const bool regular = ::fstat(fd.get(), &about) == 0 && S_ISREG(about.st_mode);
-  const std::size_t piece =
-      regular ? static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(about.st_size), max_script_bytes)) + 1
-              : std::size_t{1} << 16;
-  std::string text;
-  while (text.size() <= max_script_bytes) {
-    const std::size_t had = text.size();
-    text.resize(had + piece);
-    const ssize_t got = ::read(fd.get(), text.data() + had, piece);
-    if (got < 0 && errno == EINTR) {
-      text.resize(had);
-      continue;
-    }
-    if (got < 0) throw ScriptError("cannot read script " + in_quotes(name));
-    text.resize(had + static_cast<std::size_t>(got));
-    // A regular file that gives less than was asked is at its end.
-    if (got == 0 || (regular && static_cast<std::size_t>(got) < piece)) break;
-  }
-  if (text.size() > max_script_bytes) {
-    throw ScriptError("script " + in_quotes(name) + " is larger than " + std::to_string(max_script_bytes >> 20) + " MB");
-  }
-  return text;
 }
 
 std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file) {

@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 
 namespace kelpo {
 
@@ -40,6 +41,11 @@ inline constexpr std::uint64_t max_script_read = 1'000'000'000'000;
 inline constexpr std::size_t max_script_bytes = 4u << 20;
 inline constexpr std::size_t max_shot_name = 255;        // the longest file name a file system takes
 
+// The comment lines a script starts with, as they are (a recording's header
+// says where it was made), up to its first line that is not a comment; the
+// byte-order mark skipped and each line's CR dropped, as for its commands.
+std::vector<std::string_view> leading_comments(std::string_view text);
+
 // Events in file order. Throws ScriptError naming the line.
 std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& name);
 std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name);
@@ -47,6 +53,27 @@ std::vector<ScriptEvent> parse_script(std::istream& in, const std::string& name)
 std::string load_script_text(const std::filesystem::path& file);
 // The same, parsed.
 std::vector<ScriptEvent> load_script_file(const std::filesystem::path& file);
+
+// One event as a script line that parse_script reads back as the same event:
+// "WHEN WHAT", the time in the fewest decimals that read back exactly, then
+// " # comment" when one is given; ends in '\n'. A shot's file is written as
+// it is, so it must be one the reader takes (no blank, no '#').
+std::string script_line(const ScriptEvent& event, std::string_view comment = {});
+// A key line ("key NAME") at the n-th keyboard read, or at a time in ticks.
+std::string key_line_at_read(std::uint64_t read, Key key, std::string_view comment = {});
+std::string key_line_at_tick(double tick, Key key, std::string_view comment = {});
+
+// What --record writes: the keys the keyboard hears as "@N key NAME" lines,
+// and the quit as "@N quit".
+class ScriptRecorder final : public KeyRecorder {
+ public:
+  explicit ScriptRecorder(TextSink& out) : out_(out) {}
+  bool key(std::uint64_t read, Key key) override;
+  bool quit(std::uint64_t read) override;
+
+ private:
+  TextSink& out_;
+};
 
 // A script as two queues, each consumed from its front: the timed lines in
 // time order and the "@N" lines in read order (lines sharing a time or a

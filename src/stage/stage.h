@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gfx/sprite_set.h"
+#include "platform/decimal.h"
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -17,6 +18,8 @@ inline constexpr int stage_columns = 16;
 inline constexpr int stage_rows = 10;
 inline constexpr int stage_cells = stage_columns * stage_rows;
 inline constexpr int stage_file_number = 1;
+// The highest stage number a game can reach: its count is a 16-bit number.
+inline constexpr int highest_stage = int16_highest;
 // The stage file the game opens, a DOS name in the data folder.
 inline constexpr const char* stage_file_name = "ind\\kelpo.stg";
 

@@ -2,6 +2,7 @@
 // "[ STG" line, its "KELPOX" and "KELPOY" start lines and ten grid lines.
 #include <cmath>
 
+#include "platform/decimal.h"
 #include "stage/stage.h"
 
 namespace kelpo {
@@ -17,8 +18,6 @@ std::string open_stage_file_name(const Platform& pc) {
 }
 
 double rounded_value(std::string_view text) { return std::nearbyint(basic_val(text)); }
-
-bool fits_16_bits(double value) { return value >= -32768.0 && value <= 32767.0; }
 
 // Reads up to the next line that begins with key. The file ending on the way
 // means a stage broken off before its grid: a failure, not a quiet end.
@@ -48,7 +47,7 @@ std::int16_t start_value(const Platform& pc, const std::string& line) {
       line.size() < start_number_position ? std::string_view() : std::string_view(line).substr(start_number_position - 1);
   const double value = rounded_value(rest);
   if (!fits_16_bits(value)) {
-    throw GameError(ErrorCode::Overflow, open_stage_file_name(pc), "the start line " + shown(line) + " is outside -32768 to 32767");
+    throw GameError(ErrorCode::Overflow, open_stage_file_name(pc), "the start line " + shown(line) + " is outside " + int16_range_text());
   }
   return static_cast<std::int16_t>(value);
 }

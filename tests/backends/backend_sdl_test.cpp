@@ -1,14 +1,17 @@
 // The window backend under SDL's dummy video driver: host events go in
 // through SDL's own queue, the emulated keyboard is read as the game reads it.
 #include "backends/sdl/backend_sdl.h"
+#include "backends/sdl/note.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -314,19 +317,70 @@ TEST(WindowTitle, SaysTheStagePlayedWithItsNameInPlainAscii) {
   const struct {
     bool replaying;
     NowPlaying now;
+    Language language;
     const char* title;
   } cases[] = {
-      {false, {Scene::Intro, 0, ""}, "kelpo"},
-      {false, {Scene::Menu, 0, ""}, "kelpo"},
-      {false, {Scene::Stage, 3, "Le mur de briques"}, "kelpo - stage 3, Le mur de briques"},
-      {false, {Scene::Defeat, 3, "Le mur de briques"}, "kelpo - stage 3, Le mur de briques"},
-      {false, {Scene::Stage, 12, ""}, "kelpo - stage 12"},
-      {false, {Scene::Stage, 2, "Vo\x96te \x82troite\x01"}, "kelpo - stage 2, Voute etroite?"},
-      {false, {Scene::Victory, 0, ""}, "kelpo"},
-      {true, {Scene::Stage, 3, "Le mur"}, "kelpo - replay, stage 3, Le mur"},
-      {true, {Scene::Menu, 0, ""}, "kelpo - replay"},
+      {false, {Scene::Intro, 0, ""}, Language::English, "kelpo"},
+      {false, {Scene::Menu, 0, ""}, Language::French, "kelpo"},
+      {false, {Scene::Stage, 3, "Le mur de briques"}, Language::English, "kelpo - stage 3, Le mur de briques"},
+      {false, {Scene::Stage, 3, "Le mur de briques"}, Language::French, "kelpo - niveau 3, Le mur de briques"},
+      {false, {Scene::Defeat, 3, "Le mur de briques"}, Language::English, "kelpo - stage 3, Le mur de briques"},
+      {false, {Scene::Stage, 12, ""}, Language::English, "kelpo - stage 12"},
+      {false, {Scene::Stage, 2, "Vo\x96te \x82troite\x01"}, Language::French, "kelpo - niveau 2, Voute etroite?"},
+      {false, {Scene::Victory, 0, ""}, Language::English, "kelpo"},
+      {true, {Scene::Stage, 3, "Le mur"}, Language::English, "kelpo - replay, stage 3, Le mur"},
+      {true, {Scene::Stage, 3, "Le mur"}, Language::French, "kelpo - relecture, niveau 3, Le mur"},
+      {true, {Scene::Menu, 0, ""}, Language::English, "kelpo - replay"},
   };
-  for (const auto& c : cases) EXPECT_EQ(window_title(c.replaying, c.now), c.title) << c.title;
+  for (const auto& c : cases) EXPECT_EQ(window_title(c.replaying, c.now, c.language), c.title) << c.title;
+}
+
+TEST(StageCard, SaysTheNumberAndTheNameInTheNotesLanguageAndKeepsItsStart) {
+  const struct {
+    Language language;
+    int stage;
+    std::string name;
+    std::string card;
+  } cases[] = {
+      {Language::French, 3, "Le mur de briques", "Niveau 3 : Le mur de briques"},
+      {Language::English, 3, "Le mur de briques", "Stage 3: Le mur de briques"},
+      {Language::French, 12, "", "Niveau 12"},
+      {Language::English, 2, "La vo\x96te", "Stage 2: La vo\x96te"},
+      {Language::French, 20, std::string(100, 'x'), "Niveau 20 : " + std::string(61, 'x') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(stage_card(c.language, c.stage, c.name), c.card) << c.card;
+}
+
+// Where a note put its white letters over a black picture: the box round them.
+struct Inked {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Inked inked(const std::uint32_t* pixels, std::ptrdiff_t pitch, int width, int height) {
+  Inked box;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((pixels[y * pitch + x] & 0xFFFFFFU) != 0xFFFFFFU) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+    }
+  }
+  return box;
+}
+
+TEST(WindowNote, TheCardSitsAtTheMiddleOfTheTopForTwoSeconds) {
+  constexpr int width = 960;
+  constexpr int height = 720;
+  WindowNote card(WindowNote::Corner::TopCentre);
+  card.show(stage_card(Language::French, 3, "Le mur de briques"), 0);
+  std::vector<std::uint32_t> picture(width * height, 0);
+  card.draw(picture.data(), width, width, height, WindowNote::shown_ns - 1);
+  const Inked box = inked(picture.data(), width, width, height);
+  ASSERT_GE(box.right, 0) << "no letters";
+  EXPECT_LT(box.bottom, height / 10) << "at the top";
+  EXPECT_NEAR(box.left + box.right, width, 24) << "in the middle";
+  std::vector<std::uint32_t> later(width * height, 0);
+  card.draw(later.data(), width, width, height, WindowNote::shown_ns);
+  EXPECT_LT(inked(later.data(), width, width, height).right, 0) << "gone after two seconds";
+  EXPECT_TRUE(card.ran_out(WindowNote::shown_ns)) << "and the window drawn again without it";
 }
 
 // A window told what the game shows, as the program tells it.
@@ -352,7 +406,7 @@ TEST_F(PlayedWindow, TheTitleFollowsWhatTheGameSays) {
   ASSERT_NE(the_window(), nullptr);
   tell({Scene::Stage, 3, "Le mur de briques"});
   deliver({});
-  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - stage 3, Le mur de briques");
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - niveau 3, Le mur de briques") << "in French unless asked";
   tell({Scene::None, 0, ""});
   deliver({});
   EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo");
@@ -361,19 +415,50 @@ TEST_F(PlayedWindow, TheTitleFollowsWhatTheGameSays) {
 TEST_F(PlayedWindow, F2InTheMenuStepsFromTheFurthestStageBackToTheFirst) {
   tell({Scene::Menu, 0, ""});
   deliver({});
-  EXPECT_EQ(start_pick_note(play), "F2: start at stage 1, Premiers pas");
+  EXPECT_EQ(start_pick_note(play, Language::English), "F2: start at stage 1, Premiers pas");
   std::vector<int> picks;
   std::vector<std::string> notes;
   for (int i = 0; i < 4; ++i) {
     press_f2();
     picks.push_back(play.picked);
-    notes.push_back(start_pick_note(play));
+    notes.push_back(start_pick_note(play, Language::English));
   }
   EXPECT_EQ(picks, (std::vector<int>{3, 2, 1, 3}));
   EXPECT_EQ(notes.front(), "F2: start at stage 3, Le mur de briques");
   EXPECT_TRUE(pending_keys().empty()) << "F2 is the window's, never the game's";
   play.stage_names[2] = std::string(100, 'x');
-  EXPECT_EQ(start_pick_note(play), "F2: start at stage 3, " + std::string(45, 'x') + "...") << "a long name is cut, not the start";
+  EXPECT_EQ(start_pick_note(play, Language::English), "F2: start at stage 3, " + std::string(45, 'x') + "...") << "a long name is cut, not the start";
+  EXPECT_EQ(start_pick_note(play, Language::French), "F2 : commencer au niveau 3, " + std::string(45, 'x') + "...");
+  play.stage_names[2] = "";
+  EXPECT_EQ(start_pick_note(play, Language::English), "F2: start at stage 3") << "a stage with no name";
+}
+
+// What the window shows over the picture's top rows (the emulated screen is black here).
+Inked window_top() {
+  SDL_Surface* surface = SDL_GetWindowSurface(the_window());
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return {};
+  return inked(static_cast<const std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h / 8);
+}
+
+TEST_F(PlayedWindow, AStageStartingShowsItsCardOverThePictureTillTheGameMovesOn) {
+  ASSERT_NE(the_window(), nullptr);
+  // Twice: the window presents at most once a host frame.
+  const auto shown = [this] {
+    deliver({});
+    deliver({});
+  };
+  tell({Scene::Menu, 0, ""});
+  shown();
+  EXPECT_LT(window_top().right, 0) << "no card in the menu";
+  tell({Scene::Stage, 3, "Le mur de briques"});
+  shown();
+  EXPECT_GE(window_top().right, 0) << "the card as the stage starts";
+  tell({Scene::Defeat, 3, "Le mur de briques"});
+  shown();
+  EXPECT_LT(window_top().right, 0) << "gone when the stage is lost";
+  tell({Scene::Stage, 3, "Le mur de briques"});
+  shown();
+  EXPECT_GE(window_top().right, 0) << "again as it starts again";
 }
 
 TEST_F(PlayedWindow, F2IsNotTheWindowsOutsideTheMenuOrWithNothingToPick) {
@@ -384,7 +469,7 @@ TEST_F(PlayedWindow, F2IsNotTheWindowsOutsideTheMenuOrWithNothingToPick) {
   play.furthest = 1;
   press_f2();
   EXPECT_EQ(play.picked, 0) << "only stage 1 reached";
-  EXPECT_EQ(start_pick_note(play), "");
+  EXPECT_EQ(start_pick_note(play, Language::English), "");
   play.furthest = 3;
   play.can_pick = false;
   press_f2();
@@ -468,7 +553,7 @@ class Replaying : public WindowBackendTest {
 
 TEST_F(Replaying, TheRecordingTypesAndThePlayersKeysAreIgnoredTillEscStopsIt) {
   deliver({key_event(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A), key_event(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A)});
-  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - replay");
+  EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "kelpo - relecture");
   EXPECT_EQ(read_key(*pc), "");   // read 1: the player's 'a' did not enter
   EXPECT_EQ(read_key(*pc), "x");  // read 2: the recording's key
   SDL_Event esc = key_event(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);

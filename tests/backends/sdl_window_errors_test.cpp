@@ -1,6 +1,6 @@
-// Errors across the window module's boundary, as the program sees them: a
-// failure of the program's own side comes back as the very error it threw,
-// one the window handles itself does not come back at all.
+// The window's errors as the program sees them: a failure of the program's
+// own side comes back as the very error it threw, one the window handles
+// itself does not come back at all, and no display is NoDisplay.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,15 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
 #include "backends/sdl/backend_sdl.h"
 #include "platform/platform.h"
 #include "platform/stream_sink.h"
+#include "script/script.h"
 
 namespace kelpo {
 namespace {
@@ -66,6 +70,7 @@ class WindowErrors : public ::testing::Test {
   std::unique_ptr<Platform> pc;
   std::ostringstream broken;  // a recording that cannot be written
   StreamSink broken_sink{broken};
+  ScriptRecorder broken_recorder{broken_sink};
 };
 
 TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWindowWasDoing) {
@@ -79,7 +84,7 @@ TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWin
       {"the window closed", close},
   };
   for (const auto& c : cases) {
-    pc->record_out = &broken_sink;
+    pc->record_out = &broken_recorder;
     push(c.event);
     try {
       backend->pump(*pc);
@@ -93,6 +98,24 @@ TEST_F(WindowErrors, ARecordingThatFailsStopsTheRunWithItsOwnErrorWhateverTheWin
   }
 }
 
+TEST_F(WindowErrors, ClosingTheWindowEndsTheRunOnceItsQuitIsRecorded) {
+  std::ostringstream recording;
+  StreamSink sink{recording};
+  ScriptRecorder recorder{sink};
+  pc->record_out = &recorder;
+  SDL_Event close{};
+  close.type = SDL_QUIT;
+  push(close);
+  try {
+    backend->idle_until(*pc, backend->now_ns() + 60'000'000'000, IdleReason::Tick);
+    ADD_FAILURE() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  pc->record_out = nullptr;
+  EXPECT_NE(recording.str().find("quit"), std::string::npos) << recording.str();
+}
+
 TEST_F(WindowErrors, AScreenshotThatFailsIsTheWindowsOwnAndThePlayGoesOn) {
   set_screen_mode(*pc, ScreenMode::Graphics320x200);
   push(key_down(SDLK_F12, SDL_SCANCODE_F12));
@@ -101,6 +124,50 @@ TEST_F(WindowErrors, AScreenshotThatFailsIsTheWindowsOwnAndThePlayGoesOn) {
   EXPECT_NO_THROW(backend->pump(*pc)) << "nothing of the screenshot's failure is left to come back";
   EXPECT_EQ(read_key(*pc), "b");
   EXPECT_EQ(read_key(*pc), "");
+}
+
+// The environment a window opens in, set for one test and put back after it.
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    const char* before = std::getenv(name);
+    before_.emplace_back(name, before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~Environment() {
+    for (auto it = before_.rbegin(); it != before_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
+TEST(WindowWithoutDisplay, IsNoDisplayNamingTheDisplayThatDoesNotAnswer) {
+  const std::filesystem::path runtime =
+      std::filesystem::temp_directory_path() / ("kelpo-no-display-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(runtime);  // no Wayland socket in it
+  Environment environment;
+  environment.set("SDL_VIDEODRIVER", nullptr);
+  environment.set("WAYLAND_DISPLAY", nullptr);
+  environment.set("XDG_RUNTIME_DIR", runtime.c_str());
+  environment.set("DISPLAY", ":87");
+  try {
+    make_window_backend(WindowOptions{});
+    ADD_FAILURE() << "a window opened without a display";
+  } catch (const NoDisplay& error) {
+    EXPECT_STREQ(error.what(), "cannot open the display :87: no X server answers");
+  }
+  std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

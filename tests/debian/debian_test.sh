@@ -105,7 +105,7 @@ play)
   trap 'rm -rf "$scratch"' EXIT
   root=$scratch/root
   dpkg-deb -x "$deb" "$root"
-  for file in usr/games/kelpo usr/games/kelpo-stage usr/games/kelpo-img \
+  for file in usr/games/kelpo usr/games/kelpo-windowed usr/games/kelpo-stage usr/games/kelpo-img \
               usr/share/games/kelpo/ind/kelpo.stg usr/share/games/kelpo/palettes/kelpo.pal \
               usr/share/games/kelpo/tiles/olim.bsv usr/share/metainfo/org.example.kelpo.metainfo.xml \
               usr/share/icons/hicolor/256x256/apps/kelpo.png \
@@ -147,7 +147,7 @@ play)
     fail "the unpacked kelpo-stage: $(cat "$scratch/check.txt")"
   "$root/usr/games/kelpo-img" to-png "$root/usr/share/games/kelpo/tiles/olim.bsv" "$scratch/olim.png" 2>"$scratch/err.txt" ||
     fail "the unpacked kelpo-img: $(cat "$scratch/err.txt")"
-  # The unpacked window opens (SDL's dummy driver) and a replay ends it.
+  # The unpacked kelpo hands the window to its window program, which opens it (SDL's dummy driver), and a replay ends it.
   printf '@1 quit\n' >"$scratch/quit.txt"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$root/usr/games/kelpo" --config "$scratch/kelpo.cfg" \
     --replay "$scratch/quit.txt" 2>"$scratch/err.txt" || fail "the unpacked window: $(cat "$scratch/err.txt")"

@@ -121,17 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"stage_zero", {"--headless", "--stage", "0"}, "--stage out of range: '0' (1 to 32767)"},
         BadLine{"stage_past_int", {"--headless", "--stage", "99999999999"}, "--stage out of range: '99999999999'"},
         BadLine{"stage_past_a_stage_number", {"--headless", "--stage", "40000"}, "--stage out of range: '40000'"},
-        BadLine{"script_a_directory", {"--headless", "--script", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
-        BadLine{"script_without_end", {"--headless", "--script", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
+        BadLine{"script_a_directory", {"--headless", "--script", "{dir}/folder"}, "script '{dir}/folder': a folder, not a file"},
+        BadLine{"script_without_end", {"--headless", "--script", "/dev/zero"}, "script '/dev/zero': a device, not a file"},
         BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
                 "cannot read script '{dir}/none.txt': No such file or directory"},
-        BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder' is a directory"},
-        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero' is larger than 4 MB"},
-        BadLine{"config_a_directory", {"--headless", "--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
-        BadLine{"config_a_directory_for_the_window", {"--config", "{dir}/folder"}, "settings '{dir}/folder' is a directory"},
-        BadLine{"config_a_fifo", {"--headless", "--config", "{dir}/fifo"}, "settings '{dir}/fifo' is not a regular file"},
-        BadLine{"config_a_device", {"--headless", "--config", "/dev/zero"}, "settings '/dev/zero' is not a regular file"},
-        BadLine{"config_too_large", {"--headless", "--config", "{dir}/huge.cfg"}, "settings '{dir}/huge.cfg' is larger than 1 MB"},
+        BadLine{"replay_a_directory", {"--replay", "{dir}/folder"}, "script '{dir}/folder': a folder, not a file"},
+        BadLine{"replay_without_end", {"--replay", "/dev/zero"}, "script '/dev/zero': a device, not a file"},
+        BadLine{"config_a_directory", {"--headless", "--config", "{dir}/folder"}, "settings '{dir}/folder': a folder, not a file"},
+        BadLine{"config_a_directory_for_the_window", {"--config", "{dir}/folder"}, "settings '{dir}/folder': a folder, not a file"},
+        BadLine{"config_a_fifo", {"--headless", "--config", "{dir}/fifo"}, "settings '{dir}/fifo': a FIFO, not a file"},
+        BadLine{"config_a_device", {"--headless", "--config", "/dev/zero"}, "settings '/dev/zero': a device, not a file"},
+        BadLine{"config_too_large", {"--headless", "--config", "{dir}/huge.cfg"}, "settings '{dir}/huge.cfg': larger than 1 MB, more than a settings file holds"},
         BadLine{"config_a_link_loop", {"--headless", "--config", "{dir}/loop.cfg"},
                 "cannot read settings '{dir}/loop.cfg': Too many levels of symbolic links"},
         BadLine{"config_missing", {"--headless", "--config", "{dir}/none.cfg"},
@@ -162,7 +162,7 @@ class LostOutputTest : public ::testing::TestWithParam<LostOutput> {};
 
 TEST_P(LostOutputTest, EndsTheRunWithOneLineAndStatusOne) {
   Scratch scratch;
-  // A shots directory whose menu.png leads to a full disk.
+  // A shots directory whose menu.png is a link to a full disk: refused.
   fs::create_directories(scratch.path / "full");
   fs::create_symlink("/dev/full", scratch.path / "full" / "menu.png");
   write_text(scratch.path / "quit.txt", "@1 key enter\n@2 key down\n@3 key down\n@4 shot menu.png\n@4 key enter\n");
@@ -179,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LostOutput{"trace_on_a_full_disk", {"--trace", "/dev/full"}, "cannot write the trace '/dev/full': No space left"},
                       LostOutput{"recording_on_a_full_disk", {"--record", "/dev/full", "--shots", "{dir}"},
                                  "cannot write the recording '/dev/full': No space left"},
-                      LostOutput{"shot_on_a_full_disk", {"--shots", "{dir}/full"},
-                                 "cannot write {dir}/full/menu.png: No space left"},
+                      LostOutput{"shot_through_a_link_to_a_device", {"--shots", "{dir}/full"},
+                                 "cannot write {dir}/full/menu.png: a link to a device, not to a file; not written through"},
                       LostOutput{"trace_in_a_missing_directory", {"--trace", "{dir}/none/trace.txt"},
                                  "cannot write {dir}/none/trace.txt: No such file or directory"},
                       LostOutput{"recording_into_a_directory", {"--record", "{dir}/full"},

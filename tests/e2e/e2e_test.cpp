@@ -202,13 +202,28 @@ TEST(Menu, ShowsTheSceneWithTheCursorOnTheFirstEntry) {
   EXPECT_FALSE(slot_lit(120));
 }
 
+// The shots the victory run takes on its way, at times of the kept script:
+// the intro, the menu, and the first stage before its first key.
+constexpr const char* victory_shots[][2] = {{"5", "victory_intro.png"}, {"100", "victory_menu.png"},
+                                            {"190", "victory_stage.png"}};
+
 TEST(Game, TheKeptScriptPlaysEveryShippedStageToTheVictoryAndBackToTheMenu) {
   Scratch scratch;
-  const fs::path script = source_dir() / "tests" / "e2e" / "victory.script";
-  Outcome run = run_kelpo_raw(
-      scratch, {"--headless", "--data", run_dir().string(), "--script", script.string(), "--trace", "-"});
+  std::string script = read_text(source_dir() / "tests" / "e2e" / "victory.script");
+  for (const auto& [tick, file] : victory_shots) script += std::string(tick) + " shot " + file + "\n";
+  write_text(scratch.path / "victory.script", script);
+  Outcome run = run_kelpo_raw(scratch, {"--headless", "--data", run_dir().string(), "--script",
+                                        (scratch.path / "victory.script").string(), "--trace", "-", "--shots",
+                                        scratch.path.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   run.trace = run.out;  // the trace on standard output
+
+  // The whole run, event by event, and the shots pixel by pixel: kept in
+  // tests/fixtures, rewritten with KELPO_REWRITE_KEPT=1 when they move on purpose.
+  EXPECT_TRUE(fixtures::same_as_kept("victory_trace.txt", run.trace)) << "the victory run's trace moved";
+  for (const auto& [tick, file] : victory_shots) {
+    EXPECT_TRUE(fixtures::same_as_kept(file, read_text(scratch.path / file))) << "the shot at tick " << tick << " moved";
+  }
 
   std::size_t shipped = 0;
   std::istringstream stages(read_text(run_dir() / "ind" / "kelpo.stg"));
@@ -391,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStart{"missing_stages_file", {"--stages", "/nonexistent/mine.stg"},
                      "kelpo: cannot read the stage file '/nonexistent/mine.stg': No such file or directory"},
         RefusedStart{"stages_file_a_folder", {"--stages", "/tmp"},
-                     "kelpo: cannot read the stage file '/tmp': not a file"}),
+                     "kelpo: cannot read the stage file '/tmp': a folder, not a file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stage 2 of a file of two: its lines 16 (the stage line) to 28 (the last grid line).

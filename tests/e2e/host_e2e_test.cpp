@@ -24,14 +24,21 @@ TEST_P(NoDisplay, TheWindowRefusesAtOnceWithOneLinePointingToHeadless) {
   EXPECT_EQ(lines(run.err), 1U) << run.err;
   EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
-  if (*GetParam() != '\0') {
+  if (std::string(GetParam()) == "DISPLAY=:4711") {
     EXPECT_NE(run.err.find("cannot open the display :4711: no X server answers"), std::string::npos) << run.err;
+  }
+  if (std::string(GetParam()).rfind("WAYLAND_DISPLAY", 0) == 0) {
+    EXPECT_NE(run.err.find("kelpo needs an X server or XWayland; install XWayland"), std::string::npos) << run.err;
   }
   EXPECT_EQ(run.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values("", "DISPLAY=:4711"),
-                         [](const auto& info) { return info.index == 0 ? "none" : "not_answering"; });
+// No display at all, an X display that does not answer, and a Wayland
+// session (that kelpo's window cannot use) without XWayland.
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::Values("", "DISPLAY=:4711", "WAYLAND_DISPLAY=/tmp/kelpo-no-such-wayland-socket"),
+                         [](const auto& info) {
+                           return info.index == 0 ? "none" : info.index == 1 ? "not_answering" : "wayland_without_x";
+                         });
 
 TEST(NoDisplay, HeadlessNeedsNone) {
   Scratch scratch;
@@ -41,8 +48,8 @@ TEST(NoDisplay, HeadlessNeedsNone) {
   EXPECT_EQ(run.out.substr(run.out.find(' ') + 1), "screen mode=text\n");
 }
 
-#ifdef KELPO_LINKED_WHOLE
-// The quick-starting kelpo opens no window itself: without its window program
+#ifdef KELPO_HANDS_WINDOWS
+// kelpo opens no window itself: without its window program
 // beside it, a window's run says so and where it looked, whatever the display.
 TEST(WindowProgram, MissingItIsOneLineNamingIt) {
   Scratch scratch;
@@ -198,6 +205,18 @@ TEST(Replay, StartsWhereTheRecordingStartedAndSaysSoWhenTheStageFileDiffers) {
   in_window.trace = read_text(trace);
   EXPECT_EQ(in_window.events(), played.events()) << "no --stage given: the recording's";
 
+  // Saved again by an editor that starts UTF-8 with a byte-order mark: the same stage.
+  const fs::path marked = scratch.path / "marked.txt";
+  write_text(marked, "\xEF\xBB\xBF" + header);
+  const Outcome shown_marked = run_kelpo_raw(
+      scratch, {"--data", run_dir().string(), "--config", (scratch.path / "kelpo.cfg").string(), "--replay",
+                marked.string(), "--trace", trace.string()},
+      env);
+  ASSERT_EQ(shown_marked.status, 0) << shown_marked.err;
+  EXPECT_EQ(shown_marked.err, "");
+  in_window.trace = read_text(trace);
+  EXPECT_EQ(in_window.events(), played.events()) << "the marked recording starts at its stage 2 too";
+
   const fs::path data = scratch.data_copy();
   write_text(data / "ind" / "kelpo.stg", read_text(data / "ind" / "kelpo.stg") + "\r\n");
   const fs::path header_only = scratch.path / "header.txt";
@@ -234,6 +253,25 @@ TEST(KeysWhileMoving, KeptMakesTheKeyTypedDuringAWalkTheNextOne) {
   EXPECT_NE(read_text(recording).find("\n# keys_while_moving = kept\n"), std::string::npos);
 }
 
+// No HOME and a user the user database does not know: nothing is kept,
+// nothing lands in the current folder, and the window says so once.
+TEST(NoHome, SettingsAndProgressAreNotKeptAndItIsSaidOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user with no entry in the user database";
+  Scratch scratch;
+  fs::permissions(scratch.path, fs::perms::all);
+  write_text(scratch.path / "quit.txt", "@1 key enter\n@2 key enter\n@3 quit\n");
+  const std::string env = "cd " + shell_quoted(scratch.path.string()) +
+                          " && env -u HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_PICTURES_DIR "
+                          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy setpriv --reuid=54321 --regid=54321 --clear-groups";
+  const Outcome run =
+      run_kelpo_raw(scratch, {"--data", run_dir().string(), "--replay", (scratch.path / "quit.txt").string()}, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "kelpo: no home folder (HOME is not set and the user database has none): settings and progress not kept\n");
+  EXPECT_FALSE(fs::exists(scratch.path / ".config"));
+  EXPECT_FALSE(fs::exists(scratch.path / ".local"));
+}
+
 TEST(SettingsFile, TheFirstWindowRunWritesItAndALaterOneReportsABadLine) {
   Scratch scratch;
   write_text(scratch.path / "quit.txt", "@1 quit\n");
@@ -267,7 +305,7 @@ TEST(SettingsFile, TheUsualFileThatIsNoFileGivesOneLineAndTheDefaultsAndIsLeftAl
   const Outcome run = run_kelpo_raw(
       scratch, {"--data", run_dir().string(), "--fullscreen", "--replay", (scratch.path / "quit.txt").string()}, env);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "' is a directory; playing with the default settings\n");
+  EXPECT_EQ(run.err, "kelpo: settings '" + settings.string() + "': a folder, not a file; playing with the default settings\n");
   EXPECT_TRUE(fs::is_directory(settings));
   EXPECT_TRUE(fs::is_empty(settings)) << "nothing written into it or beside it";
 }

@@ -86,6 +86,44 @@ killed_at fsync "$run_dir/kelpo" --headless --data "$run_dir" --script "$work/sh
 [ $? -eq 137 ] || fail "the headless shot was not killed"
 only_files "$work/out"
 
+# The trace and the recording, killed at every call of their writers: each
+# file is the old one or the whole new one, and the next run leaves no
+# temporary file behind.
+mkdir "$work/lines"
+printf '20 key enter\n60 key enter\n160 down right\n175 up right\n185 key up\n210 key esc\n270 quit\n' >"$work/lines.script"
+play_lines() {
+  "$@" "$run_dir/kelpo" --headless --data "$run_dir" --script "$work/lines.script" \
+    --trace "$work/lines/trace.txt" --record "$work/lines/game.rec" >/dev/null 2>&1
+}
+play_lines env || fail "the trace and recording run failed"
+cp "$work/lines/trace.txt" "$work/new-trace.txt"
+cp "$work/lines/game.rec" "$work/new-game.rec"
+# How often each call comes in a whole run (the writes are all the writers': nothing else is written).
+strace -f -qq -o "$work/calls.txt" -e trace=write,fsync,rename "$run_dir/kelpo" --headless --data "$run_dir" \
+  --script "$work/lines.script" --trace "$work/lines/trace.txt" --record "$work/lines/game.rec" >/dev/null 2>&1
+kills=0
+for call in write fsync rename; do
+  count=$(grep -c "${call}(" "$work/calls.txt")
+  [ "$count" -gt 0 ] || fail "no $call in a run with a trace and a recording"
+  for n in $(seq 1 "$count"); do
+    printf 'old trace\n' >"$work/lines/trace.txt"
+    printf '@1 key x\n' >"$work/lines/game.rec"
+    { play_lines strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=SIGKILL:when="$n"; } 2>/dev/null
+    status=$?
+    [ $status -eq 137 ] || fail "not killed at $call $n: status $status"
+    kills=$((kills + 1))
+    for kept in trace.txt:new-trace.txt:'old trace' game.rec:new-game.rec:'@1 key x'; do
+      IFS=: read -r file new old <<<"$kept"
+      [ "$(cat "$work/lines/$file")" = "$old" ] || cmp -s "$work/lines/$file" "$work/$new" ||
+        fail "killed at $call $n: $file is neither the old one nor the whole new one: $(head -c 200 "$work/lines/$file")"
+    done
+    # The next run takes the dead writer's temporary files away.
+    play_lines env || fail "the run after the kill at $call $n failed"
+    only_files "$work/lines" game.rec trace.txt
+  done
+done
+echo "the trace and recording killed at $kills calls"
+
 # The window's settings write-back, killed when it writes the player's file.
 if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   . "$(dirname "$0")/window_rig.sh"

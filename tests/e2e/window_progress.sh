@@ -70,7 +70,7 @@ wait_event "screen mode=text"
 xdotool key --window "$wid" Return
 wait_event "menu"
 xdotool key --window "$wid" Return
-wait_title '^kelpo - stage 2, .+'
+wait_title '^kelpo - niveau 2, .+'
 stop
 ls "$work/state/kelpo"/progress-*.txt >/dev/null 2>&1 || fail "no progress file in $work/state/kelpo"
 grep -q '^furthest = 2$' "$work/state/kelpo"/progress-*.txt || fail "progress: $(cat "$work/state/kelpo"/progress-*.txt)"
@@ -83,6 +83,24 @@ wait_event "menu"
 xdotool key --window "$wid" F2
 sleep 0.3
 xdotool key --window "$wid" Return
-wait_title '^kelpo - stage 2, .+'
+wait_title '^kelpo - niveau 2, .+'
 stop
-echo "ok: stage 2 kept, picked with F2 and played"
+
+# Two windows of one player: this one starts (stage 2 reached so far); the
+# other meanwhile reaches stage 5 and turns fullscreen on. This one then
+# reaches stage 3 and quits: the file keeps 5, and fullscreen stays on.
+progress=$(ls "$work/state/kelpo"/progress-*.txt)
+config="$work/config/kelpo/kelpo.cfg"
+grep -q '^fullscreen = no$' "$config" || fail "settings: $(cat "$config")"
+start --stage 3
+wait_event "screen mode=text"
+sed -i 's/^furthest = .*/furthest = 5/' "$progress"
+sed -i 's/^fullscreen = no$/fullscreen = yes/' "$config"
+xdotool key --window "$wid" Return
+wait_event "menu"
+xdotool key --window "$wid" Return
+wait_title '^kelpo - niveau 3, .+'
+stop
+grep -q '^furthest = 5$' "$progress" || fail "the other window's stage 5 is lost: $(cat "$progress")"
+grep -q '^fullscreen = yes$' "$config" || fail "the other window's fullscreen is lost: $(cat "$config")"
+echo "ok: stage 2 kept, picked with F2 and played; two windows merged"

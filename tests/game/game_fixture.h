@@ -23,19 +23,17 @@
 namespace kelpo::testing {
 
 struct FakeSprite {
-  const char* file;
   int width;
   int height;
 };
 
-// The loading order of the intro, with sizes that fit where each is drawn.
+// Sizes that fit where each image is drawn, for the game's files
+// (sprite_roles) in their loading order.
 inline constexpr std::array<FakeSprite, 24> fake_sprites{{
-    {"merci.bsv", 24, 10},  {"bravo.bsv", 22, 10},  {"titre.bsv", 40, 20},   {"menu.bsv", 30, 26},
-    {"perdux.bsv", 20, 12}, {"finx.bsv", 18, 10},   {"decore.bsv", 20, 20},  {"decore2.bsv", 20, 20},
-    {"decore3.bsv", 20, 20}, {"decore4.bsv", 20, 20}, {"decore5.bsv", 20, 20}, {"decore6.bsv", 20, 20},
-    {"decore7.bsv", 20, 20}, {"decore8.bsv", 20, 20}, {"decore9.bsv", 20, 20}, {"rolim.bsv", 20, 20},
-    {"rolim2.bsv", 20, 20}, {"olim.bsv", 20, 20},   {"olim2.bsv", 20, 20},   {"tolim.bsv", 20, 20},
-    {"tolim2.bsv", 20, 20}, {"solim.bsv", 20, 20},  {"solim2.bsv", 20, 20},  {"select.bsv", 8, 6},
+    {24, 10}, {22, 10}, {40, 20}, {30, 26}, {20, 12}, {18, 10},  // the pictures
+    {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20},  // the tiles
+    {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20}, {20, 20},  // the hero
+    {8, 6},  // the menu cursor
 }};
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
@@ -104,7 +102,7 @@ struct DataDir {
     std::filesystem::remove_all(path);
     for (std::size_t i = 0; i < fake_sprites.size(); ++i) {
       const FakeSprite& s = fake_sprites[i];
-      write_file(path / "tiles" / s.file, bsv_file(s.width, s.height, static_cast<std::uint8_t>(i + 1)));
+      write_file(path / "tiles" / sprite_roles()[i].file, bsv_file(s.width, s.height, static_cast<std::uint8_t>(i + 1)));
     }
     write_file(path / "tiles" / "kelpon.bmp", bmp_file(6, 4));
     write_file(path / "palettes" / "kelpo.pal", palette_file());

@@ -202,6 +202,22 @@ TEST_F(GameLoop, DefeatRestartsTheSameStageAndKeepsTheHerosFlags) {
   EXPECT_EQ(rig.game.stage_number, 1);
 }
 
+// Back at the start, the hero falls where he fell before: the same line as
+// the last one before the defeat, written again on the first pass after it.
+TEST_F(GameLoop, TheFirstPassAfterADefeatReportsTheHeroThoughHisLineIsTheLastOneWritten) {
+  const char* hole = "1111101111111111";  // column 6 open in the bottom row only
+  rig.bot.answers.push_back({"defeat", key_enter});
+  rig.bot.answers.push_back({"defeat", key_escape});
+  play({fixtures::stage(1, 100, 160, {sky, sky, sky, sky, sky, sky, sky, sky, sky, hole}), flat_stage(2, 0)}, "");
+  const auto events = rig.bot.events();
+  const std::vector<std::string> expected{
+      "stage n=1 x=100 y=160", "hero x=100 y=180 facing=0 airborne=1 landing=1", "defeat",
+      "hero x=100 y=180 facing=0 airborne=1 landing=1", "defeat",
+  };
+  ASSERT_GE(events.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 5), expected);
+}
+
 TEST_F(GameLoop, ASecondGameStartsAgainAtTheFirstStage) {
   play({flat_stage(1, 280), flat_stage(2, 0)}, "RR.E");
   ASSERT_FALSE(ended);

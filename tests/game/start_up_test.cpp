@@ -165,14 +165,14 @@ TEST(StartUp, LoadsTheTwentyFourImagesInTheirOrder) {
   for (std::size_t first_missing = 0; first_missing < fake_sprites.size(); ++first_missing) {
     GameRig rig;
     for (std::size_t i = first_missing; i < fake_sprites.size(); ++i) {
-      std::filesystem::remove(rig.data.path / "tiles" / fake_sprites[i].file);
+      std::filesystem::remove(rig.data.path / "tiles" / sprite_roles()[i].file);
     }
     try {
       start_up(rig.game);
-      FAIL() << "start-up went on without " << fake_sprites[first_missing].file;
+      FAIL() << "start-up went on without " << sprite_roles()[first_missing].file;
     } catch (const GameError& error) {
       EXPECT_EQ(error.message, "File not found");
-      EXPECT_EQ(error.file, std::string("tiles\\") + fake_sprites[first_missing].file);
+      EXPECT_EQ(error.file, std::string("tiles\\") + sprite_roles()[first_missing].file);
       EXPECT_EQ(rig.pc.mode, ScreenMode::Text80x25) << "reported on the intro screen";
     }
   }

@@ -14,6 +14,7 @@
 
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host/settings_file.h"
@@ -107,7 +108,7 @@ TEST_P(WriteFileWholeRefusedTest, NamesTheFileAndTheReasonAndLeavesTheFolderAsIt
 INSTANTIATE_TEST_SUITE_P(
     Targets, WriteFileWholeRefusedTest,
     ::testing::Values(Refused{"a_full_device", "/dev/full", "No space left on device"},
-                      Refused{"a_link_to_a_full_device", "full.png", "No space left on device"},
+                      Refused{"a_link_to_a_full_device", "full.png", "a link to a device, not to a file; not written through"},
                       Refused{"a_folder", "folder", "Is a directory"},
                       Refused{"a_missing_folder", "none/out.png", "No such file or directory"},
                       Refused{"a_link_loop", "loop", "Too many levels of symbolic links"}),
@@ -188,11 +189,151 @@ TEST(LineFile, OnAFullFileSystemTheFileEndsAtItsLastWholeLine) {
   EXPECT_EQ(read_all(disk.path / "game.rec"), whole);
 }
 
+// Links a player did not make for themselves: another user's link, a link
+// to another user's file, to nothing, to a device. Nothing is written,
+// whichever writer it is; the player's own link is written through.
+struct PlantedLink {
+  const char* name;
+  std::string says;  // after "cannot write LINK: "
+  bool own_target = true;
+  bool own_link = true;
+  const char* points_to = "real/kelpo.cfg";  // in the scratch folder, or absolute
+};
+
+void PrintTo(const PlantedLink& c, std::ostream* out) { *out << c.name; }
+
+class PlantedLinkTest : public ::testing::TestWithParam<PlantedLink> {};
+
+constexpr uid_t stranger = 54321;
+
+TEST_P(PlantedLinkTest, IsRefusedByEveryWriterAndNothingIsWritten) {
+  testing::ScratchDir scratch;
+  scratch.write("real/kelpo.cfg", "old");
+  const PlantedLink& c = GetParam();
+  const fs::path link = scratch.path / "link.cfg";
+  const fs::path points_to = c.points_to[0] == '/' ? fs::path(c.points_to) : scratch.path / c.points_to;
+  fs::create_symlink(points_to, link);
+  if (!c.own_target) {
+    ASSERT_EQ(::chown((scratch.path / "real" / "kelpo.cfg").c_str(), stranger, stranger), 0) << "tests run as root";
+  }
+  if (!c.own_link) {
+    ASSERT_EQ(::lchown(link.c_str(), stranger, stranger), 0) << "tests run as root";
+  }
+  const auto before = names_in(scratch.path);
+  const std::string says = "cannot write " + link.string() + ": " + c.says;
+  EXPECT_EQ(failure_of([&] { write_file_whole(link, "new"); }), says);
+  EXPECT_EQ(failure_of([&] {
+              LineFile file;
+              file.open(link);
+            }),
+            says);
+  EXPECT_EQ(names_in(scratch.path), before);
+  EXPECT_EQ(names_in(scratch.path / "real"), std::vector<std::string>{"kelpo.cfg"});
+  EXPECT_EQ(read_all(scratch.path / "real" / "kelpo.cfg"), "old");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    ::testing::Values(
+        PlantedLink{"another_users_link", "a link owned by another user; not written through", true, false},
+        PlantedLink{"a_link_to_another_users_file", "a link to a file of another user; not written through", false},
+        PlantedLink{"a_link_to_a_device", "a link to a device, not to a file; not written through", true, true,
+                    "/dev/null"},
+        PlantedLink{"a_link_to_a_folder", "a link to a folder, not to a file; not written through", true, true,
+                    "real"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlantedLink, ADanglingOneNamesWhereItLeadsAndCreatesNothingThere) {
+  testing::ScratchDir scratch;
+  const fs::path link = scratch.path / "progress.txt";
+  fs::create_symlink(scratch.path / "elsewhere" / "passwd", link);
+  fs::create_directories(scratch.path / "elsewhere");
+  const std::string says = "cannot write " + link.string() + ": a link to nothing (" +
+                           (scratch.path / "elsewhere" / "passwd").string() + "); not written through";
+  EXPECT_EQ(failure_of([&] { write_file_whole(link, "furthest = 3\n"); }), says);
+  EXPECT_EQ(failure_of([&] { LineFile().open(link); }), says);
+  EXPECT_TRUE(names_in(scratch.path / "elsewhere").empty());
+}
+
+TEST(LineFile, ThroughThePlayersOwnLinkTheFileItLeadsToIsReplaced) {
+  testing::ScratchDir scratch;
+  scratch.write("dotfiles/game.rec", "old\n");
+  fs::create_symlink(scratch.path / "dotfiles" / "game.rec", scratch.path / "game.rec");
+  {
+    LineFile file;
+    file.open(scratch.path / "game.rec");
+    std::ostream out(&file);
+    out << "@1 key enter\n" << std::flush;
+  }
+  EXPECT_TRUE(fs::is_symlink(scratch.path / "game.rec"));
+  EXPECT_EQ(read_all(scratch.path / "dotfiles" / "game.rec"), "@1 key enter\n");
+  EXPECT_EQ(names_in(scratch.path / "dotfiles"), std::vector<std::string>{"game.rec"});
+}
+
+TEST(LineFile, TheOldFileStaysWholeUntilTheNewOneIsClosed) {
+  testing::ScratchDir scratch;
+  scratch.write("trace.txt", "0 menu\n");
+  LineFile file;
+  file.open(scratch.path / "trace.txt");
+  std::ostream out(&file);
+  out << "0 screen mode=text\n5 menu\n" << std::flush;
+  EXPECT_EQ(read_all(scratch.path / "trace.txt"), "0 menu\n");
+  file.close();
+  EXPECT_EQ(read_all(scratch.path / "trace.txt"), "0 screen mode=text\n5 menu\n");
+  EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"trace.txt"});
+}
+
+// A writer killed before its rename leaves its temporary file; the next
+// write of that name, by any process of this host, takes it away.
+TEST(LineFile, ADeadWritersTemporaryFileIsRemovedByTheNextWrite) {
+  testing::ScratchDir scratch;
+  scratch.write("game.rec", "old\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LineFile file;
+    file.open(scratch.path / "game.rec");
+    std::ostream out(&file);
+    out << "@1 key x\n" << std::flush;
+    ::_exit(0);  // as a kill: no close, no rename
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(names_in(scratch.path).size(), 2U) << "the killed writer's file is there";
+  EXPECT_EQ(read_all(scratch.path / "game.rec"), "old\n");
+  write_file_whole(scratch.path / "game.rec", "new\n");
+  EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"game.rec"});
+  EXPECT_EQ(read_all(scratch.path / "game.rec"), "new\n");
+}
+
+// The window's recording: a kill keeps every whole line written so far, in
+// place of the old file, and leaves nothing beside it.
+TEST(LineFile, WhereTheRunMayBeKilledEachWholeLineIsKept) {
+  testing::ScratchDir scratch;
+  scratch.write("game.rec", "old\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LineFile file;
+    file.publish_each_line = true;
+    file.open(scratch.path / "game.rec");
+    std::ostream out(&file);
+    out << "# kelpo recording\n@1 key enter\n" << std::flush << "@2 key" << std::flush;
+    ::_exit(0);  // as a kill
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(read_all(scratch.path / "game.rec"), "# kelpo recording\n@1 key enter\n");
+  EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"game.rec"});
+}
+
 TEST(LineFile, APartLineWaitsForItsEnd) {
   testing::ScratchDir scratch;
   LineFile file;
   file.open(scratch.path / "trace.txt");
   std::ostream out(&file);
+  file.publish_each_line = true;
   out << "0 menu\n12 choo" << std::flush;
   EXPECT_EQ(read_all(scratch.path / "trace.txt"), "0 menu\n");
   out << "se entry=1\n" << std::flush;

@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "host/progress.h"
 #include "platform/pc_fixture.h"
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace kelpo {
 namespace {
@@ -58,6 +62,22 @@ TEST(Paths, ScreenshotsGoToThePicturesFolderAsTheDesktopNamesIt) {
   EXPECT_EQ(default_screenshot_dir(), scratch.path / "Images" / "kelpo");
   EnvVar given("XDG_PICTURES_DIR", "/srv/shots");
   EXPECT_EQ(default_screenshot_dir(), std::filesystem::path("/srv/shots/kelpo"));
+}
+
+// A session started without HOME (a service, env -i) still has the
+// player's home: the user database's, never the current folder.
+TEST(Paths, WithoutHomeTheUserDatabaseSaysWhereItIs) {
+  EnvVar home("HOME", std::nullopt);
+  EnvVar config("XDG_CONFIG_HOME", std::nullopt);
+  EnvVar state("XDG_STATE_HOME", std::nullopt);
+  EnvVar pictures("XDG_PICTURES_DIR", std::nullopt);
+  const passwd* entry = ::getpwuid(::getuid());
+  ASSERT_NE(entry, nullptr);
+  const std::filesystem::path database_home = entry->pw_dir;
+  EXPECT_EQ(home_dir(), database_home);
+  EXPECT_EQ(settings_path(), database_home / ".config" / "kelpo" / "kelpo.cfg");
+  EXPECT_EQ(progress_dir(), database_home / ".local" / "state" / "kelpo");
+  EXPECT_EQ(default_screenshot_dir(), database_home / "Pictures" / "kelpo");
 }
 
 TEST(Paths, TildeIsTheHomeFolder) {

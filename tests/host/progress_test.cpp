@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,30 +33,73 @@ TEST(Progress, KeptPerStageFileAndReadBack) {
   EXPECT_EQ(files, 2U);
 }
 
-TEST(Progress, ABadOrForeignFileIsTheStart) {
+TEST(Progress, ADamagedFileIsTheStartWithANoteAndIsRewrittenWhole) {
   testing::ScratchDir scratch;
   const struct {
     const char* name;
     std::string text;
-    int furthest;
+    int furthest;  // 0: damaged
   } cases[] = {
       {"written", progress_text(12, "x.stg"), 12},
       {"crlf", "furthest = 4\r\n", 4},
-      {"empty", "", 1},
-      {"not_a_number", "furthest = many\n", 1},
-      {"zero", "furthest = 0\n", 1},
-      {"negative", "furthest = -3\n", 1},
-      {"too_far", "furthest = 99999999999\n", 1},
-      {"trailing_junk", "furthest = 5 stages\n", 1},
-      {"binary", std::string("\0\xff\x01furthest", 11), 1},
-      {"huge", std::string(100000, '#') + "\nfurthest = 5\n", 1},
+      {"empty", "", 0},
+      {"comments_only", "# kelpo\n", 0},
+      {"not_a_number", "furthest = many\n", 0},
+      {"zero", "furthest = 0\n", 0},
+      {"negative", "furthest = -3\n", 0},
+      {"too_far", "furthest = 99999999999\n", 0},
+      {"trailing_junk", "furthest = 5 stages\n", 0},
+      {"binary", std::string("\0\xff\x01furthest", 11), 0},
+      {"huge", std::string(100000, '#') + "\nfurthest = 5\n", 0},
   };
+  const auto dir = scratch.path / "kelpo";
   for (const auto& c : cases) {
     scratch.write(std::string("kelpo/progress-") + c.name + ".txt", c.text);
-    EXPECT_EQ(read_progress(scratch.path / "kelpo", c.name), c.furthest) << c.name;
+    const auto path = progress_path(dir, c.name);
+    // A damaged one made unreadable too: it must not stay so.
+    if (c.furthest == 0) ::chmod(path.c_str(), 0);
+    const KeptProgress kept = start_progress(dir, c.name, "x.stg");
+    EXPECT_EQ(kept.furthest, c.furthest == 0 ? 1 : c.furthest) << c.name;
+    EXPECT_EQ(kept.damaged, c.furthest == 0) << c.name;
+    EXPECT_EQ(kept.note, c.furthest == 0 ? "progress file '" + path.string() + "' is damaged: starting from stage 1" : "")
+        << c.name;
+    if (c.furthest != 0) continue;
+    // Rewritten whole at once, with the mode a new file gets.
+    const KeptProgress again = read_kept_progress(dir, c.name);
+    EXPECT_FALSE(again.damaged) << c.name;
+    EXPECT_EQ(again.furthest, 1) << c.name;
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666U & ~mask) << c.name;
   }
-  std::filesystem::create_directories(scratch.path / "kelpo" / "progress-folder.txt");
-  EXPECT_EQ(read_progress(scratch.path / "kelpo", "folder"), 1) << "a folder in its place";
+}
+
+TEST(Progress, AFifoOrAFolderInItsPlaceIsAFreshStartAtOnceAndNotKept) {
+  testing::ScratchDir scratch;
+  const auto dir = scratch.path / "kelpo";
+  std::filesystem::create_directories(progress_path(dir, "folder"));
+  ::mkfifo(progress_path(dir, "fifo").c_str(), 0600);
+  for (const auto& [name, kind] : {std::pair{"folder", "a folder"}, std::pair{"fifo", "a FIFO"}}) {
+    const KeptProgress kept = start_progress(dir, name, "x.stg");
+    EXPECT_EQ(kept.furthest, 1);
+    EXPECT_FALSE(kept.writable) << name;
+    EXPECT_EQ(kept.note, "progress file '" + progress_path(dir, name).string() + "': " + kind +
+                             ", not a file: starting from stage 1, progress not kept");
+  }
+}
+
+// Two windows of one player: A reaches stage 5, then B, started before,
+// reaches stage 3. The file keeps 5.
+TEST(Progress, TwoWindowsNeverLowerTheFurthestStage) {
+  testing::ScratchDir scratch;
+  const auto dir = scratch.path / "kelpo";
+  ASSERT_TRUE(write_progress(dir, "aaaa", 5, "x.stg"));
+  ASSERT_TRUE(write_progress(dir, "aaaa", 3, "x.stg"));
+  EXPECT_EQ(read_progress(dir, "aaaa"), 5);
+  ASSERT_TRUE(write_progress(dir, "aaaa", 6, "x.stg"));
+  EXPECT_EQ(read_progress(dir, "aaaa"), 6);
 }
 
 TEST(Progress, AFolderThatCannotBeWrittenLeavesNothingBehind) {
@@ -62,8 +107,7 @@ TEST(Progress, AFolderThatCannotBeWrittenLeavesNothingBehind) {
   scratch.write("file", "a file where the folder would be");
   std::string failure;
   EXPECT_FALSE(write_progress(scratch.path / "file" / "kelpo", "aaaa", 2, "x.stg", &failure));
-  EXPECT_EQ(failure, "cannot write " + progress_path(scratch.path / "file" / "kelpo", "aaaa").string() +
-                         ": Not a directory");
+  EXPECT_EQ(failure, "cannot make the folder " + (scratch.path / "file" / "kelpo").string() + ": Not a directory");
 }
 
 TEST(Progress, TheFolderFollowsXdgStateHomeElseTheHomesLocalState) {
@@ -89,8 +133,6 @@ TEST(StartPick, F2GoesToTheFurthestThenBackOneAtATimeToTheFirst) {
   EXPECT_EQ(steps, (std::vector<int>{5, 4, 3, 2, 1, 5}));
   EXPECT_EQ(next_start_stage(1, 1), 1) << "nothing reached beyond the first";
   EXPECT_EQ(next_start_stage(9, 5), 5) << "a --stage beyond what was reached";
-  EXPECT_EQ(start_note(3, "Le mur de briques"), "F2: start at stage 3, Le mur de briques");
-  EXPECT_EQ(start_note(3, ""), "F2: start at stage 3");
 }
 
 TEST(StageNames, CodePage437ShownOutsideTheEmulatedScreen) {

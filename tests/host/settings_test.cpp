@@ -10,6 +10,7 @@
 #include "host/screenshot.h"
 #include "host/settings_file.h"
 #include "platform/pc_fixture.h"
+#include "stage/stage.h"
 
 namespace kelpo {
 namespace {
@@ -43,7 +44,7 @@ bool unchanged(const Settings& s) {
   return s.fullscreen == defaults.fullscreen && s.scale == defaults.scale && s.window_size == defaults.window_size &&
          s.scaling == defaults.scaling && s.keys == defaults.keys && s.pad_buttons == defaults.pad_buttons &&
          s.repeat_delay_ms == defaults.repeat_delay_ms && s.repeat_rate == defaults.repeat_rate &&
-         s.screenshots == defaults.screenshots;
+         s.screenshots == defaults.screenshots && s.language == defaults.language;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -54,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"fullscreen_other_word", "fullscreen = maybe", false, unchanged},
         LineCase{"scale", "scale = 3", true, [](const Settings& s) { return s.scale == 3; }},
         LineCase{"scale_auto", "scale = auto", true, [](const Settings& s) { return s.scale == 0; }},
+        LineCase{"scale_largest", "scale = 16", true, [](const Settings& s) { return s.scale == 16; }},
         LineCase{"scale_too_big", "scale = 17", false, unchanged},
+        LineCase{"scale_zero", "scale = 0", false, unchanged},
         LineCase{"scale_not_a_number", "scale = 2x", false, unchanged},
         LineCase{"window_size", "window_size = 1280x960", true,
                  [](const Settings& s) { return s.window_size == WindowSize{1280, 960}; }},
@@ -62,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"smooth", "scaling = smooth", true, [](const Settings& s) { return s.scaling == ScalingMode::Smooth; }},
         LineCase{"scaling_unknown", "scaling = blurry", false, unchanged},
         LineCase{"key_letter", "key x = right", true, [](const Settings& s) { return s.keys.at("x") == key_right; }},
+        LineCase{"key_name_words_joined", "key \t w = right", true,
+                 [](const Settings& s) { return s.keys.at("w") == key_right; }},
         LineCase{"key_named", "key space = up", true, [](const Settings& s) { return s.keys.at("space") == key_up; }},
         LineCase{"key_to_character", "key w = w", true,
                  [](const Settings& s) { return s.keys.at("w") == Key{'w', 0}; }},
@@ -85,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"keys_kept", "keys_while_moving = kept", true, [](const Settings& s) { return s.keys_kept; }},
         LineCase{"keys_dropped", "keys_while_moving = dropped", true, [](const Settings& s) { return !s.keys_kept; }},
         LineCase{"keys_bad", "keys_while_moving = sometimes", false, unchanged},
+        LineCase{"language_en", "language = en", true, [](const Settings& s) { return s.language == Language::English; }},
+        LineCase{"language_fr", "language = fr", true, [](const Settings& s) { return s.language == Language::French; }},
+        LineCase{"language_other", "language = de", false, unchanged},
         LineCase{"unknown_setting", "volume = 11", false, unchanged},
         LineCase{"no_equals", "fullscreen", false, unchanged},
         LineCase{"no_name", "= yes", false, unchanged}),
@@ -101,6 +109,7 @@ TEST(Settings, TheDefaultsLeaveTheGameAsItIs) {
   }
   EXPECT_EQ(mapped_key(s.keys, "q", Key{'q', 0}), (Key{'q', 0})) << "other keys type what they show";
   EXPECT_FALSE(s.keys_kept) << "keys typed during a move are dropped, as on the PC";
+  EXPECT_EQ(s.language, Language::French) << "the notes speak the game's language";
 }
 
 TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) {
@@ -109,7 +118,7 @@ TEST(Settings, TheWrittenFileReadsBackAsTheDefaultsWithACommentForEverySetting) 
   EXPECT_TRUE(read.problems.empty());
   EXPECT_EQ(read.settings.keys, default_settings().keys);
   for (const char* name : {"fullscreen", "scale", "window_size", "scaling", "key up", "pad dpup", "repeat_delay",
-                           "repeat_rate", "keys_while_moving", "screenshots"}) {
+                           "repeat_rate", "keys_while_moving", "language", "screenshots"}) {
     const auto at = text.find("\n" + std::string(name) + " =");
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_EQ(text[text.rfind('\n', at - 1) + 1], '#') << name << " has no comment above it";
@@ -210,7 +219,41 @@ TEST(Recording, TheHeaderTellsHowTheRunStartedAndReadsBack) {
   const std::string other = replay_warning(origin, "1.2", "abcd", "beef");
   EXPECT_EQ(other, "kelpo: warning: recorded with another stage file (feed, this one is beef); it may play differently\n")
       << "one line, though the data's digest differs too";
-  EXPECT_EQ(recording_origin("# --stage 0\n# --stage x\n").first_stage, std::nullopt) << "no such stage";
+}
+
+// The header's --stage is taken only as --stage takes it: 1 to the highest stage.
+TEST(Recording, TheHeadersFirstStageIsOneThatAGameCanStartAt) {
+  const struct {
+    std::string given;
+    std::optional<int> taken;
+  } cases[] = {
+      {"1", 1},
+      {std::to_string(highest_stage), highest_stage},
+      {std::to_string(highest_stage + 1), std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"+2", std::nullopt},
+      {" 2", std::nullopt},
+      {"2x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recording_origin("# --stage " + c.given + "\n@1 key enter\n").first_stage, c.taken) << c.given;
+  }
+}
+
+// An editor that saves UTF-8 may start the file with a byte-order mark, or
+// end its lines with CR LF: the header reads as the script reader reads it.
+TEST(Recording, TheHeaderIsReadAsTheScriptReaderReadsIt) {
+  const std::string header = recording_header("1.2", "00ff", {2, "feed", true});
+  std::string crlf;
+  for (const char c : header) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {"\xEF\xBB\xBF" + header, crlf}) {
+    const RecordingOrigin origin = recording_origin(text + "@1 key enter\n");
+    EXPECT_EQ(origin.version, "1.2");
+    EXPECT_EQ(origin.first_stage, 2);
+    EXPECT_EQ(origin.stages_digest, "feed");
+    EXPECT_TRUE(origin.keys_kept);
+  }
 }
 
 TEST(Recording, TheDigestFollowsTheFilesTheGameReadsOnly) {

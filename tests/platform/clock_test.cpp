@@ -127,12 +127,56 @@ TEST(Headless, IdleKeyboardWithTheScriptUsedUpEndsTheRun) {
   HeadlessPc h;
   // The empty reads of a flush are not a wait for a key.
   EXPECT_NO_THROW(flush_keys(h.pc));
+  const std::uint64_t flushed = h.pc.keyboard_reads;
+  // A loop of empty reads rests at every fourth (each rest takes it to the
+  // next tick); the fiftieth rest with nothing left to play ends the run.
   try {
-    for (;;) read_key(h.pc);
+    for (int read = 0; read < 10'000; ++read) read_key(h.pc);
+    FAIL() << "the run went on after 10,000 idle reads";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
   }
+  EXPECT_EQ(h.pc.keyboard_reads - flushed, 200U);
+  EXPECT_EQ(ticks_since_start(h.pc), 49U) << "the last rest ends the run before its tick";
 }
+
+// The retrace bit is set for the last 64 us of each frame: wait_retrace_over
+// returns at once before it and waits out the frame while it is set.
+struct RetraceCase {
+  const char* name;
+  std::int64_t before_frame_end_ns;  // where in the frame it is called
+  bool waits;
+};
+
+void PrintTo(const RetraceCase& c, std::ostream* out) { *out << c.name; }
+
+// A clock set by hand: idle time passes to the deadline.
+class SetClock : public Backend {
+ public:
+  std::int64_t now_ns() override { return now; }
+  void pump(Platform&) override {}
+  void idle_until(Platform&, std::int64_t deadline_ns, IdleReason) override { now = deadline_ns; }
+  std::int64_t now = 0;
+};
+
+class RetraceWindow : public ::testing::TestWithParam<RetraceCase> {};
+
+TEST_P(RetraceWindow, WaitRetraceOverWaitsOnlyWhileTheBitIsSet) {
+  SetClock clock;
+  Platform pc(clock);
+  const std::int64_t frame_end = 5 * frame_period_ns;
+  clock.now = frame_end - GetParam().before_frame_end_ns;
+  wait_retrace_over(pc);
+  EXPECT_EQ(clock.now, GetParam().waits ? frame_end : frame_end - GetParam().before_frame_end_ns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RetraceWindow,
+    ::testing::Values(RetraceCase{"frame_start", frame_period_ns, false},
+                      RetraceCase{"just_before_the_bit", 64'001, false},
+                      RetraceCase{"the_bit_set", 64'000, true},
+                      RetraceCase{"last_nanosecond", 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelpo

@@ -157,7 +157,8 @@ TEST(Record, KeysAreRecordedAtTheReadThatSeesThem) {
   auto run = [](std::vector<ScriptEvent> script, std::ostream* record) {
     HeadlessPc h(std::move(script));
     std::optional<StreamSink> sink;
-    if (record != nullptr) h.pc.record_out = &sink.emplace(*record);
+    std::optional<ScriptRecorder> recorder;
+    if (record != nullptr) h.pc.record_out = &recorder.emplace(sink.emplace(*record));
     std::string seen;
     try {
       for (int pass = 0; pass < 30; ++pass) {
@@ -186,7 +187,8 @@ TEST(Record, ClosingTheWindowEndsTheRecordingAtTheReadUnderWay) {
   HeadlessPc h({at_tick(2, Kind::Quit)});
   std::ostringstream recorded;
   StreamSink sink(recorded);
-  h.pc.record_out = &sink;
+  ScriptRecorder recorder(sink);
+  h.pc.record_out = &recorder;
   type_key(h.pc, Key{'a', 0});
   EXPECT_THROW(wait_key_press(h.pc), ProgramEnd);
   EXPECT_EQ(recorded.str(), "@1 key a\n@1 quit\n");
@@ -233,6 +235,71 @@ TEST(Script, ParsesTimesReadsAndCommands) {
   EXPECT_EQ(events[3].file, "menu.png");
   EXPECT_EQ(events[4].kind, ScriptEvent::Kind::Quit);
 }
+
+struct WrittenLine {
+  const char* name;
+  std::string line;      // what the writer gives
+  std::string comment;   // given to it
+};
+
+void PrintTo(const WrittenLine& c, std::ostream* out) { *out << c.name; }
+
+class ScriptWriter : public ::testing::TestWithParam<WrittenLine> {};
+
+// Each line is read back, then written again: the writer gives the line it read.
+TEST_P(ScriptWriter, WritesWhatTheReaderTakesBackAsTheSameEvent) {
+  const WrittenLine& c = GetParam();
+  const auto events = parse_script(std::string_view(c.line), "s");
+  ASSERT_EQ(events.size(), 1U);
+  EXPECT_EQ(script_line(events[0], c.comment), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptWriter,
+    ::testing::Values(WrittenLine{"key_at_a_read", "@12 key enter\n", ""},
+                      WrittenLine{"time_in_its_fewest_decimals", "36.4 key left\n", ""},
+                      WrittenLine{"whole_time", "200 quit\n", ""},
+                      WrittenLine{"time_exact_to_the_last_digit", "0.30000000000000004 down right\n", ""},
+                      WrittenLine{"held_key", "@7 up scan:59\n", ""},
+                      WrittenLine{"hash_key_by_its_code", "@3 key chr:35\n", ""},
+                      WrittenLine{"shot", "@9 shot menu.png\n", ""},
+                      WrittenLine{"comment", "@1 key space # at rest, from 120 ms\n", "at rest, from 120 ms"},
+                      WrittenLine{"comment_kept_on_its_line", "@1 key a # two lines\n", "two\nlines"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptWriter, KeyLinesAtAReadOrATime) {
+  EXPECT_EQ(key_line_at_read(5, key_up), "@5 key up\n");
+  EXPECT_EQ(key_line_at_tick(77.25, Key{'x', 0}, "the menu"), "77.25 key x # the menu\n");
+}
+
+struct PlayOrder {
+  const char* name;
+  const char* script;
+  std::string typed;  // the keys the reads see, in order
+};
+
+void PrintTo(const PlayOrder& c, std::ostream* out) { *out << c.name; }
+
+class ScriptOrder : public ::testing::TestWithParam<PlayOrder> {};
+
+TEST_P(ScriptOrder, TimedLinesPlayInTimeOrderAndReadLinesInReadOrder) {
+  HeadlessPc h(parse_script(std::string_view(GetParam().script), "s"));
+  std::string typed;
+  for (int pass = 0; pass < 40; ++pass) {
+    typed += read_key(h.pc);
+    wait_ticks(h.pc, 1);
+  }
+  EXPECT_EQ(typed, GetParam().typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptOrder,
+    ::testing::Values(PlayOrder{"times_in_order", "10 key a\n20 key b\n", "ab"},
+                      PlayOrder{"times_out_of_order", "20 key b\n10 key a\n5.5 key c\n", "cab"},
+                      PlayOrder{"a_shared_time_in_file_order", "10 key b\n10 key a\n", "ba"},
+                      PlayOrder{"reads_out_of_order", "@9 key b\n@3 key a\n", "ab"},
+                      PlayOrder{"times_and_reads_mixed", "30 key c\n@3 key a\n12 key b\n", "abc"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class BadScript : public ::testing::TestWithParam<const char*> {};
 

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { deflateRawSync } from 'node:zlib';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
@@ -182,6 +183,84 @@ describe('the page in Chromium', () => {
     });
   }
 
+  // A share link that plays a stage file from stage n: the page presses
+  // Enter at the intro and the menu.
+  const linkTo = (stages, n) => `${url}#stages=${deflateRawSync(stages).toString('base64url')}&stage=${n}`;
+  const shippedStages = () => readFileSync(join(runDir, 'ind/kelpo.stg'));
+  const stageNames = stages => [...stages.toString('latin1').matchAll(/^\[ STG\s*\d+\]\s*(.*?)\s*$/gm)].map(m => m[1]);
+
+  // The canvas is never cut and never under the text beside it, whatever
+  // that text is: the shipped stage with the longest name, and a name far
+  // longer (the first stage renamed).
+  const longName = 'Le tres long chemin des falaises, des caves, des tours et des lacs geles du grand nord';
+  const layouts = [
+    { name: 'a desktop at 1280 x 720', viewport: { width: 1280, height: 720 } },
+    { name: 'a desktop at 1024 x 768', viewport: { width: 1024, height: 768 } },
+    { name: 'a phone held upright', viewport: { width: 390, height: 844 }, touch: true },
+    { name: 'a small phone held upright', viewport: { width: 360, height: 640 }, touch: true },
+    { name: 'a phone on its side', viewport: { width: 844, height: 390 }, touch: true },
+    { name: 'a small phone on its side', viewport: { width: 640, height: 360 }, touch: true },
+  ];
+  for (const { name, viewport, touch } of layouts) {
+    for (const long of [false, true]) {
+      test(`${name}, ${long ? 'a very long stage name' : 'the longest shipped stage name'}: the canvas whole, clear of the text`, async () => {
+        let stages = shippedStages();
+        const names = stageNames(stages);
+        let n = 1 + names.reduce((longest, each, i) => (each.length > names[longest].length ? i : longest), 0);
+        if (long) {
+          stages = Buffer.from(stages.toString('latin1').replace(/^(\[ STG\s*1\])[^\r\n]*/m, `$1 ${longName}`), 'latin1');
+          n = 1;
+        }
+        const shown = long ? longName : names[n - 1];
+        const context = await browser.newContext({ viewport, hasTouch: Boolean(touch), isMobile: Boolean(touch) });
+        const page = await context.newPage();
+        const failures = [];
+        page.on('pageerror', error => failures.push(error.message));
+        const trace = traceOf(page);
+        await page.goto(linkTo(stages, n));
+        await nextLine(trace, 0, new RegExp(`^\\d+ stage n=${n} `), `stage ${n}`);
+        await until(async () => (await page.textContent('#playing')).endsWith(shown), 'the stage beside the canvas');
+        // Two frames: the bar's new height reaches the canvas.
+        await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+        const where = await page.evaluate(() => {
+          const box = element => {
+            const { x, y, width, height } = element.getBoundingClientRect();
+            return { x, y, width, height, right: x + width, bottom: y + height };
+          };
+          const canvas = document.getElementById('screen');
+          const stage = document.getElementById('stage');
+          const text = [...document.querySelectorAll('#bar > *, #info > *, #pad button')]
+            .filter(element => element.getClientRects().length > 0).map(element => ({ id: element.id || element.textContent, ...box(element) }));
+          return { canvas: box(canvas), stage: box(stage), text, ratio: devicePixelRatio,
+                   scrolls: document.documentElement.scrollHeight > innerHeight ||
+                            document.documentElement.scrollWidth > innerWidth };
+        });
+        const { canvas, stage } = where;
+        const within = 0.5;
+        assert.ok(canvas.x >= -within && canvas.y >= -within && canvas.right <= viewport.width + within &&
+                  canvas.bottom <= viewport.height + within, `the canvas on the screen: ${JSON.stringify(canvas)}`);
+        assert.ok(canvas.x >= stage.x - within && canvas.y >= stage.y - within && canvas.right <= stage.right + within &&
+                  canvas.bottom <= stage.bottom + within, `the canvas in its room: ${JSON.stringify({ canvas, stage })}`);
+        for (const other of where.text) {
+          const apart = other.right <= canvas.x + within || other.x >= canvas.right - within ||
+                        other.bottom <= canvas.y + within || other.y >= canvas.bottom - within;
+          assert.ok(apart, `${other.id} clear of the canvas: ${JSON.stringify({ other, canvas })}`);
+        }
+        assert.ok(!where.scrolls, 'everything on one screen');
+        assert.ok(Math.abs(canvas.width * 3 - canvas.height * 4) < 1, `4:3: ${canvas.width} x ${canvas.height}`);
+        if (!touch) {
+          // At least the largest whole multiple of 320x240 that fits, and
+          // that multiple itself when it fills most of the room.
+          const most = Math.min(stage.width / 320, stage.height / 240);
+          assert.ok(canvas.width >= 320 * Math.floor(most) - within, `${canvas.width} wide in room for ${most.toFixed(2)}x`);
+          if (Math.floor(most) >= 0.85 * most) assert.equal(canvas.width * where.ratio, 320 * Math.floor(most));
+        }
+        assert.deepEqual(failures, []);
+        await context.close();
+      });
+    }
+  }
+
   test('the pad shows on a desktop when the address asks for it', async () => {
     const page = await browser.newPage();
     await page.goto(`${url}?pad`);
@@ -192,7 +271,7 @@ describe('the page in Chromium', () => {
   });
 
   test('a module slow to come: the page says it is loading until the game is up', async () => {
-    const page = await browser.newPage();
+    const page = await browser.newPage({ locale: 'en-US' });
     await page.route('**/kelpo.wasm', async route => {
       await new Promise(done => setTimeout(done, 1500));
       await route.continue();
@@ -299,7 +378,7 @@ describe('the page in Chromium', () => {
   });
 
   test('the Fullscreen button says what it does', async () => {
-    const page = await browser.newPage();
+    const page = await browser.newPage({ locale: 'en-US' });
     await page.goto(url);
     assert.equal(await page.textContent('#fullscreen'), 'Fullscreen');
     await page.click('#fullscreen');
@@ -349,7 +428,7 @@ describe('the page in Chromium', () => {
     for (const byte of stages) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 1099511628211n);
     const digest = hash.toString(16).padStart(16, '0');
     const names = [...stages.toString('latin1').matchAll(/^\[ STG\s*\d+\]\s*(.*?)\s*$/gm)].map(m => m[1]);
-    const context = await browser.newContext();
+    const context = await browser.newContext({ locale: 'en-US' });
     await context.addInitScript(key => localStorage.setItem(key, '3'), `kelpo-progress-${digest}`);
     const page = await context.newPage();
     const trace = traceOf(page);
@@ -369,6 +448,47 @@ describe('the page in Chromium', () => {
     assert.equal(await page.evaluate(key => localStorage.getItem(key), `kelpo-progress-${digest}`), '3');
     await context.close();
   });
+
+  // The page speaks the browser's language when kelpo speaks it, else
+  // French; the game itself is the same in every one.
+  for (const { locale, lang, fullscreen, keys, enter, playing, title } of [
+    { locale: 'fr-FR', lang: 'fr', fullscreen: 'Plein écran', keys: /^Flèches : marcher/, enter: 'Entrée',
+      playing: name => `Niveau 3 : ${name}`, title: name => `Tromblevix Super kelpo - niveau 3, ${name}` },
+    { locale: 'en-GB', lang: 'en', fullscreen: 'Fullscreen', keys: /^Arrow keys: walk/, enter: 'Enter',
+      playing: name => `Stage 3: ${name}`, title: name => `Tromblevix Super kelpo - stage 3, ${name}` },
+    { locale: 'de-DE', lang: 'fr', fullscreen: 'Plein écran', keys: /^Flèches : marcher/, enter: 'Entrée',
+      playing: name => `Niveau 3 : ${name}`, title: name => `Tromblevix Super kelpo - niveau 3, ${name}` },
+  ]) {
+    test(`a browser in ${locale}: the page's words in ${lang}, the game's own unchanged, the stage's card as it starts`, async () => {
+      const { shots } = native('@1 shot intro.png\n');
+      const context = await browser.newContext({ locale });
+      const page = await context.newPage();
+      await page.goto(url);
+      await showsPicture(page, shots['intro.png'], 'the intro as the native run shows it');
+      await page.waitForSelector('#fullscreen', { state: 'visible' });
+      assert.equal(await page.evaluate(() => document.documentElement.lang), lang);
+      assert.equal(await page.textContent('#fullscreen'), fullscreen);
+      assert.match(await page.textContent('#keys'), keys);
+      assert.equal(await page.textContent('#pad [data-key="Enter"]'), enter);
+
+      // A stage starting: its number and name beside the canvas, stressed for two seconds.
+      const stages = shippedStages();
+      const name = stageNames(stages)[2];
+      await page.close();
+      const played = await context.newPage();
+      const trace = traceOf(played);
+      await played.goto(linkTo(stages, 3));
+      await nextLine(trace, 0, /^\d+ stage n=3 /, 'stage 3');
+      await until(async () => (await played.textContent('#playing')) === playing(name), 'the stage beside the canvas');
+      assert.equal(await played.title(), title(name));
+      const started = Date.now();
+      assert.ok(await played.evaluate(() => document.getElementById('playing').classList.contains('card')), 'the card');
+      await played.waitForFunction(() => !document.getElementById('playing').classList.contains('card'), null, { timeout: 5000 });
+      assert.ok(Date.now() - started > 1000, 'the card stays a while');
+      assert.equal(await played.textContent('#playing'), playing(name), 'the stage stays named');
+      await context.close();
+    });
+  }
 
   test('an error shows on the canvas and on the page', async () => {
     // The stage file made all end-of-text marks, in a copy of the data and in the page's package.

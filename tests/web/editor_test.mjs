@@ -1,12 +1,14 @@
-// The stage editor in a real Chromium: painting, kelpo-stage's check and way
-// by hand on every change, play in the game page, save, open and share.
+// The stage editor in a real Chromium: files kept byte for byte and checked
+// as kelpo-stage checks them, edits that touch only their lines, undo, the
+// draft kept in the browser, play in the game page, and share links.
 //   KELPO_SITE_DIR (build-web/site) and KELPO_RUN_DIR (a native build's run/)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { launchChromium, serveSite, traceOf, until } from './browser.mjs';
 
@@ -17,7 +19,7 @@ const runDir = process.env.KELPO_RUN_DIR ?? join(root, 'build-test/run');
 // kelpo-stage check on a file, in its folder, as a maker types it: its lines and status.
 function nativeCheck(dir, name) {
   try {
-    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name], { cwd: dir, encoding: 'utf8' }) };
+    return { status: 0, lines: execFileSync(join(runDir, 'kelpo-stage'), ['check', name], { cwd: dir, encoding: 'latin1' }) };
   } catch (failed) {
     if (failed.status !== 1) throw failed;
     return { status: 1, lines: failed.stdout };
@@ -26,6 +28,7 @@ function nativeCheck(dir, name) {
 
 const text = (page, selector) => page.textContent(selector);
 const lastLine = (trace, pattern) => trace.findLast(line => pattern.test(line));
+const fileOf = page => page.evaluate(() => window.kelpoEditorFile());
 
 // The middle of a cell of the grid (row and column from 1), in the page's pixels.
 async function cellAt(page, row, column) {
@@ -47,7 +50,39 @@ async function drag(page, row, from, to, button = 'left') {
 const gridPixel = (page, x, y) => page.evaluate(([x, y]) =>
   Array.from(document.getElementById('grid').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)), [x, y]);
 
-const checked = page => until(async () => (await text(page, '#check')) !== 'Loading…', 'the first check');
+// The check's answer for the file as it now stands.
+const checked = page => until(async () => (await page.getAttribute('body', 'data-checked')) !== null &&
+  !(await page.getAttribute('#results', 'class')).includes('stale'), 'the check', 60000);
+
+// A stage file's lines, CR LF after each.
+const crlf = lines => `${lines.join('\r\n')}\r\n`;
+const row = cells => `|${cells}|`;
+const emptyRows = n => Array(n).fill(row('0'.repeat(16)));
+const floor = row('2'.repeat(16));
+const stageLines = (n, { x = 'KELPOX=0', y = 'KELPOY=160', grid = [...emptyRows(9), floor], extra = [] } = {}) =>
+  [`[ STG ${n}] Stage ${n}`, ...extra, x, y, ...grid];
+const file = (...stages) => crlf(['Made by hand', 'NSTG 2', '', ...stages.flat(), 'the end']);
+
+// Files the game reads otherwise than they look, each opened, checked and saved.
+const damaged = {
+  'a stage with no KELPOX line': file(stageLines(1, { x: 'start 0' }), stageLines(2)),
+  'a key in lower case': file(stageLines(1, { x: 'kelpox=0' }), stageLines(2)),
+  'comments inside a stage and text after the numbers': file(
+    stageLines(1, { extra: ['; a comment the game skips'], x: 'KELPOX=0 the left edge', y: 'KELPOY=160 on the floor' }),
+    stageLines(2)),
+  'grid rows with borders and text after them': file(
+    stageLines(1, { grid: [...emptyRows(8), '#0000000000000000# top of the floor', `${floor} floor`] }), stageLines(2)),
+  'numbers the game rounds and scales': file(stageLines(1, { x: 'KELPOX=13.5', y: 'KELPOY=1.6e2' }), stageLines(2)),
+  'a grid row too short and a letter in one': file(
+    stageLines(1, { grid: [...emptyRows(7), '|00', '|00000x0000000000|', floor] }), stageLines(2)),
+  'a line between the start and the grid': file(stageLines(1, { extra: [], y: 'KELPOY=160\r\nstray' }), stageLines(2)),
+  'no line after the last stage': crlf(['NSTG 1', ...stageLines(1)]),
+  'LF line ends in the middle': file(stageLines(1)).replace('KELPOX=0\r\n', 'KELPOX=0\n'),
+  'a name in code page 437 and bytes no letter holds': file(stageLines(1), stageLines(2))
+    .replace('Stage 1', 'Caf\x82 cr\x8Ame').replace('Stage 2', 'odd \x01\xfe bytes'),
+  'no NSTG line': file(stageLines(1), stageLines(2)).replace('NSTG 2', 'stages: 2'),
+  'a stage that cannot be finished': file(stageLines(1), stageLines(2, { grid: emptyRows(10) })),
+};
 
 describe('the stage editor in Chromium', () => {
   let browser;
@@ -65,40 +100,194 @@ describe('the stage editor in Chromium', () => {
     rmSync(work, { recursive: true, force: true });
   });
 
-  // A stage painted from the empty editor: a floor under the hero, walked to the right edge.
-  async function paintFloor(page) {
-    await page.goto(`${url}editor.html`);
-    await checked(page);
-    await page.click('#palette [data-tile="2"]');
-    await drag(page, 10, 1, 16);
-    await until(async () => /all finishable/.test(await text(page, '#check')), 'the check clean');
-  }
-
-  test('painting: check\'s error goes and comes back, the way is drawn, the hero snaps to the grid', async () => {
-    const page = await browser.newPage();
+  // A page of its own (its own storage: no draft from another test).
+  async function editor(options = {}) {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
     const failures = [];
     page.on('pageerror', error => failures.push(error.message));
+    page.on('dialog', dialog => dialog.accept());
     await page.goto(`${url}editor.html`);
     await checked(page);
-    // An empty stage: the hero falls into the bottom row.
-    assert.match(await text(page, '#check'), /^kelpo\.stg:3: stage 1: error: /);
-    assert.match(await text(page, '#verdict'), /^Not finishable/);
+    return { page, context, failures };
+  }
 
-    await page.click('#palette [data-tile="2"]');
-    await drag(page, 10, 1, 16);
-    await until(async () => (await text(page, '#check')) ===
-      'kelpo.stg: 1 stage, all finishable (every key pressed with the hero at rest)', 'the error gone');
-    assert.match(await text(page, '#verdict'), /^Finishable by hand: \d+ keys?, narrowest window none/);
-    assert.match(await text(page, '#solve'), /^stage 1: \d+ passes, \d+ keys: right/);
-    // The floor as the game draws tile 2, and the way marked as render --path marks it.
+  async function open(page, name, bytes) {
+    await page.setInputFiles('#open', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes, 'latin1') });
+    await until(async () => (await page.inputValue('#file-name')) === name, `${name} opened`);
+    await checked(page);
+  }
+
+  test('the first view: the shipped file, checked clean, its first stage drawn', async () => {
+    const { page, context, failures } = await editor();
+    const shipped = readFileSync(join(runDir, 'ind/kelpo.stg'), 'latin1');
+    assert.equal(await fileOf(page), shipped);
+    assert.equal(await text(page, '#check'), nativeCheck(join(runDir, 'ind'), 'kelpo.stg').lines.trimEnd());
+    assert.equal(await page.locator('#stages li').count(), (shipped.match(/^\[ STG /gm) ?? []).length);
+    assert.match(await text(page, '#verdict'), /^Finishable by hand: \d+ keys?/);
+    assert.match(await text(page, '#words'), /^(jump|right|wait)/);
+    assert.equal(await page.locator('#steps li').count(),
+                 Number(/: (\d+) passes/.exec(await text(page, '#solve'))[1]), 'a numbered step a pass');
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
+  test('open then save keeps every byte of damaged files, and the check is kelpo-stage check\'s', async () => {
+    const { page, context, failures } = await editor();
+    for (const [what, bytes] of Object.entries(damaged)) {
+      await open(page, 'odd.stg', 'NSTG 1\r\n');  // so that each file is a new name-change-free open
+      await open(page, 'kelpo.stg', bytes);
+      assert.equal(await fileOf(page), bytes, `${what}: held as it is`);
+      const dir = join(work, what.replace(/\W+/g, '-'));
+      mkdirSync(dir, { recursive: true });
+      writeFileSync(join(dir, 'kelpo.stg'), bytes, 'latin1');
+      const native = nativeCheck(dir, 'kelpo.stg');
+      assert.equal(await text(page, '#check'), native.lines.trimEnd(), `${what}: check's lines`);
+    }
+    // The real download of the last one.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+s')]);
+    await download.saveAs(join(work, 'saved.stg'));
+    assert.equal(readFileSync(join(work, 'saved.stg'), 'latin1'), Object.values(damaged).at(-1));
+    assert.deepEqual(failures, []);
+    await context.close();
+  });
+
+  test('numbers and names as the game reads them; an edit rewrites only its lines', async () => {
+    const { page, context } = await editor();
+    const bytes = damaged['numbers the game rounds and scales']
+      .replace('Stage 2', 'Caf\x82 cr\x8Ame')
+      .replace('KELPOY=1.6e2', 'KELPOY=1.6e2 ; just above the floor')
+      .replace('[ STG 1] Stage 1', '[ STG 1] Stage 1\r\n; the first one');
+    await open(page, 'kelpo.stg', bytes);
+    assert.match(await text(page, '#where'), /^start x=14 y=160/);
+    await page.locator('#stages li').nth(1).click();
+    assert.equal(await page.inputValue('#stage-name'), 'Café crème');
+    assert.match(await page.locator('#stages li').nth(1).textContent(), /^2\. Café crème$/);
+
+    // A cell painted: its row alone changes.
+    await page.locator('#stages li').nth(0).click();
+    await page.click('#palette [data-tile="7"]');
+    const spot = await cellAt(page, 3, 5);
+    await page.mouse.click(spot.x, spot.y);
+    const painted = await fileOf(page);
+    const before = bytes.split('\r\n');
+    const now = painted.split('\r\n');
+    assert.equal(now.length, before.length);
+    const changed = now.map((line, n) => (line === before[n] ? null : [before[n], line])).filter(Boolean);
+    assert.deepEqual(changed, [['|0000000000000000|', '|0000700000000000|']]);
+
+    // The start moved: the number rewritten, the text after it kept.
+    await page.focus('#grid');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('h');
+    assert.match(await fileOf(page), /\r\nKELPOX=0\r\nKELPOY=140 ; just above the floor\r\n/);
+
+    // A name typed: the "[ STG" line alone, in the game's characters.
+    await page.locator('#stages li').nth(1).click();
+    await page.fill('#stage-name', 'Noël à Zürich');
+    assert.match(await fileOf(page), /\r\n\[ STG 2\] No\x89l \x85 Z\x81rich\r\n/);
+    await checked(page);
+    await context.close();
+  });
+
+  test('not a stage file: said, and nothing changes', async () => {
+    const { page, context } = await editor();
+    const before = await fileOf(page);
+    for (const [name, bytes, why] of [
+      ['shot.png', '\x89PNG\r\n\x1a\n\0\0\0\rIHDR', /^not a stage file: shot\.png \(it is a PNG picture\)$/],
+      ['notes.txt', 'some notes\r\n[STG 1]\r\nnstg\r\n', /^not a stage file: notes\.txt \(no line begins with NSTG or \[ STG\)$/],
+    ]) {
+      await page.setInputFiles('#open', { name, mimeType: 'application/octet-stream', buffer: Buffer.from(bytes, 'latin1') });
+      await until(async () => why.test(await text(page, '#note')), `${name} refused`);
+      assert.equal(await fileOf(page), before);
+      assert.equal(await page.inputValue('#file-name'), 'kelpo.stg');
+    }
+    await context.close();
+  });
+
+  test('undo and redo over 200 and more changes of every kind', async () => {
+    const { page, context } = await editor();
+    await open(page, 'kelpo.stg', file(stageLines(1), stageLines(2)));
+    const states = [await fileOf(page)];
+    const keep = async () => states.push(await fileOf(page));
+    // Stage operations, a name, the start.
+    await page.click('#add');
+    await keep();
+    await page.click('#up');
+    await keep();
+    await page.click('#duplicate');
+    await keep();
+    await page.click('#remove');
+    await keep();
+    await page.fill('#stage-name', 'Renamed');
+    await keep();
+    // 210 cells, one change each, from the keyboard.
+    await page.focus('#grid');
+    await page.keyboard.press('ArrowUp');
+    for (let n = 0; n < 210; ++n) {
+      await page.keyboard.press(String(1 + (n % 9)));
+      await page.keyboard.press('Space');
+      if (n % 16 === 15) await page.keyboard.press('ArrowUp');
+      await page.keyboard.press(n % 32 < 16 ? 'ArrowRight' : 'ArrowLeft');
+      await keep();
+    }
+    const distinct = states.filter((s, n) => n === 0 || s !== states[n - 1]);
+    assert.ok(distinct.length > 200, `${distinct.length} states`);
+    for (let n = distinct.length - 2; n >= 0; --n) {
+      await page.keyboard.press('Control+z');
+      assert.equal(await fileOf(page), distinct[n], `undone to state ${n}`);
+    }
+    assert.ok(await page.isDisabled('#undo'));
+    for (let n = 1; n < distinct.length; ++n) {
+      await page.keyboard.press(n % 2 ? 'Control+Shift+Z' : 'Control+y');
+      assert.equal(await fileOf(page), distinct[n], `redone to state ${n}`);
+    }
+    // The buttons, for touch screens.
+    await page.click('#undo');
+    assert.equal(await fileOf(page), distinct.at(-2));
+    await page.click('#redo');
+    assert.equal(await fileOf(page), distinct.at(-1));
+    await context.close();
+  });
+
+  test('the draft comes back after a reload; New asks first', async () => {
+    const { page, context } = await editor();
+    await open(page, 'mine.stg', file(stageLines(1), stageLines(2)));
+    await page.locator('#stages li').nth(1).click();
+    await page.click('#palette [data-tile="4"]');
+    await drag(page, 5, 2, 6);
+    const edited = await fileOf(page);
+    await page.reload();
+    await checked(page);
+    assert.equal(await fileOf(page), edited);
+    assert.equal(await page.inputValue('#file-name'), 'mine.stg');
+    assert.equal(await page.getAttribute('#stages li >> nth=1', 'aria-selected'), 'true');
+    assert.match(await text(page, '#note'), /^Draft taken back from this browser: mine\.stg\. It has unsaved changes\./);
+
+    const asked = [];
+    page.removeAllListeners('dialog');
+    page.on('dialog', dialog => {
+      asked.push(dialog.message());
+      dialog.dismiss();
+    });
+    await page.click('#new');
+    assert.deepEqual(asked, ['Unsaved changes will be lost. Start a new file?']);
+    assert.equal(await fileOf(page), edited, 'New refused: nothing lost');
+    await context.close();
+  });
+
+  test('painting: the check follows, the way is marked as render --path marks it, the hero snaps to the grid', async () => {
+    const { page, context, failures } = await editor();
+    await page.click('#new');
+    await checked(page);
+    // New: a floor and a start on it.
+    assert.equal(await text(page, '#check'), 'kelpo.stg: 1 stage, all finishable (every key pressed with the hero at rest)');
     assert.notDeepEqual(await gridPixel(page, 50, 190), [0, 0, 0], 'the floor drawn');
     assert.deepEqual(await gridPixel(page, 10, 170), [0x40, 0xff, 0x60], 'the start marked green');
     assert.deepEqual(await gridPixel(page, 20, 170), [0xff, 0xe0, 0x40], 'a pass marked yellow');
 
-    // The right button clears: the floor gone, the error is back.
     await drag(page, 10, 1, 16, 'right');
-    await until(async () => / stage 1: error: /.test(await text(page, '#check')),
-                'the error back');
+    await until(async () => / stage 1: error: /.test(await text(page, '#check')), 'the error of no floor');
     assert.match(await text(page, '#verdict'), /^Not finishable/);
 
     // The hero dragged: his start snaps to whole cells on the screen, in pixels.
@@ -108,51 +297,42 @@ describe('the stage editor in Chromium', () => {
     await page.mouse.down();
     await page.mouse.move(to.x, to.y, { steps: 5 });
     await page.mouse.up();
-    assert.equal(await text(page, '#where'), 'start x=60 y=40');
-    const far = await cellAt(page, 12, 30);
-    await page.mouse.move(to.x, to.y);
+    assert.match(await text(page, '#where'), /^start x=60 y=40/);
+
+    // A rectangle and the eyedropper.
+    await page.click('[data-tool="rect"]');
+    const corner = await cellAt(page, 9, 2);
+    const other = await cellAt(page, 10, 5);
+    await page.mouse.move(corner.x, corner.y);
     await page.mouse.down();
-    await page.mouse.move(far.x, far.y, { steps: 3 });
+    await page.mouse.move(other.x, other.y, { steps: 4 });
     await page.mouse.up();
-    assert.equal(await text(page, '#where'), 'start x=300 y=180');
-    await until(async () => / stage 1: warning: start y = 180 is in the bottom row/.test(await text(page, '#check')),
-                'the warning of a start in the bottom row');
-
-    // The keyboard: a cursor, a tile chosen by its digit, Space paints, H places the hero.
-    await page.focus('#grid');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('9');
-    await page.keyboard.press('Space');
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('h');
-    assert.equal(await text(page, '#where'), 'start x=300 y=140');
-    assert.match(await page.evaluate(() => window.kelpoEditorFile()), /\r\nKELPOX=300\r\nKELPOY=140\r\n/);
+    assert.match(await fileOf(page), /\r\n\|0222200000000000\|\r\n\|0222200000000000\|\r\n\r\n$/);
+    assert.match(await text(page, '#where'), /column 5, row 10$/);
     assert.deepEqual(failures, []);
-    await page.close();
-  });
-
-  test('a tap paints on a touch screen', async () => {
-    const context = await browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 860 } });
-    const page = await context.newPage();
-    await page.goto(`${url}editor.html`);
-    await checked(page);
-    await page.tap('#palette [data-tile="5"]');
-    const floor = await cellAt(page, 10, 1);
-    await page.touchscreen.tap(floor.x, floor.y);
-    await until(async () => /\|5000000000000000\|/.test(await page.evaluate(() => window.kelpoEditorFile())),
-                'the tapped cell painted');
-    const box = await page.locator('#grid').boundingBox();
-    assert.ok(box.width <= 412 && box.width > 300, `the grid across the phone (${box.width} px)`);
     await context.close();
   });
 
-  test('play: the stage at once in the game, walked to the right edge; Esc and a defeat come back', async () => {
-    const page = await browser.newPage();
+  test('a tap paints on a touch screen; the grid fits the phone', async () => {
+    const { page, context } = await editor({ hasTouch: true, isMobile: true, viewport: { width: 412, height: 860 } });
+    await page.tap('#palette [data-tile="5"]');
+    const spot = await cellAt(page, 1, 1);
+    await page.touchscreen.tap(spot.x, spot.y);
+    await until(async () => /\r\n\|5/.test(await fileOf(page)), 'the tapped cell painted');
+    const box = await page.locator('#grid').boundingBox();
+    assert.ok(box.width <= 412 && box.width > 360, `the grid across the phone (${box.width} px)`);
+    const summary = await page.locator('#summary').boundingBox();
+    assert.ok(summary.y + summary.height <= 860, 'the check\'s summary in view under the grid');
+    await context.close();
+  });
+
+  test('play: the stage at once in the game; Esc and a defeat come back', async () => {
+    const { page, context } = await editor();
     const trace = traceOf(page);
-    await paintFloor(page);
+    await page.click('#new');
+    await checked(page);
     await page.click('#play-button');
     await until(() => lastLine(trace, /^\d+ stage n=1 x=0 y=160$/), 'stage 1 from its start, with no key pressed');
-    assert.ok(await page.isVisible('#game'));
     await until(() => lastLine(trace, /^\d+ hero /), 'the stage loop');
     await page.keyboard.down('ArrowRight');
     await until(() => lastLine(trace, /^\d+ victory$/), 'the right edge, and the victory', 30000);
@@ -164,83 +344,58 @@ describe('the stage editor in Chromium', () => {
     await page.keyboard.press('p');
     await until(() => trace.slice(from).find(line => / stage n=1 /.test(line)), 'the stage again');
     await page.keyboard.press('Escape');
-    await until(() => trace.slice(from).find(line => / game-over reason=esc$/.test(line)), 'Esc leaves the stage');
     await until(async () => !(await page.isVisible('#play')), 'back in the editor after Esc');
 
-    // No floor: the hero falls into the bottom row, and the defeat comes back.
-    await drag(page, 10, 1, 16, 'right');
+    // From a cell picked on the grid: over the gap, the hero falls and is lost.
+    await drag(page, 10, 8, 8, 'right');
     const again = trace.length;
-    await page.click('#play-button');
+    await page.click('#play-cell');
+    const gap = await cellAt(page, 6, 8);
+    await page.mouse.click(gap.x, gap.y);
+    await until(() => trace.slice(again).find(line => / stage n=1 x=140 y=100$/.test(line)), 'the picked start');
     await until(() => trace.slice(again).find(line => / defeat$/.test(line)), 'the hero lost');
     await until(async () => !(await page.isVisible('#play')), 'back in the editor after the defeat');
-    await page.close();
+    assert.match(await fileOf(page), /\r\nKELPOX=0\r\nKELPOY=160\r\n/, 'the file\'s own start kept');
+    await context.close();
   });
 
-  test('save: the bytes are the file kelpo-stage check reads, with the same lines', async () => {
-    const page = await browser.newPage();
-    await paintFloor(page);
-    await page.click('#add');
-    await page.fill('#stage-name', 'Le trou');
-    await page.click('#palette [data-tile="3"]');
-    await drag(page, 1, 1, 4);
-    await page.fill('#file-name', 'mine.stg');
-    await until(async () => /^mine\.stg:\d+: stage 2: error: /m.test(await text(page, '#check')),
-                'stage 2 checked');
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-    assert.equal(download.suggestedFilename(), 'mine.stg');
-    await download.saveAs(join(work, 'mine.stg'));
-    const saved = readFileSync(join(work, 'mine.stg'), 'latin1');
-    assert.equal(saved, await page.evaluate(() => window.kelpoEditorFile()));
-    assert.match(saved, /^NSTG 2\r\n\r\n\[ STG 1\]\r\nKELPOX=0\r\nKELPOY=160\r\n/);
-    assert.match(saved, /\r\n\[ STG 2\] Le trou\r\n/);
-    const native = nativeCheck(work, 'mine.stg');
-    assert.equal(native.status, 1);
-    assert.equal(native.lines.trimEnd(), await text(page, '#check'));
-    await page.close();
-  });
-
-  test('open: the shipped file comes back byte for byte; its stages listed, reordered and checked', async () => {
-    const page = await browser.newPage();
-    await page.goto(`${url}editor.html`);
-    await checked(page);
-    const shipped = join(runDir, 'ind/kelpo.stg');
-    await page.setInputFiles('#open', shipped);
-    await until(async () => / stages?, all finishable/.test(await text(page, '#check')), 'the shipped file clean', 60000);
-    assert.equal(await page.inputValue('#file-name'), 'kelpo.stg');
-    const bytes = readFileSync(shipped, 'latin1');
-    assert.equal(await page.evaluate(() => window.kelpoEditorFile()), bytes);
-    assert.equal(await text(page, '#check'), nativeCheck(join(runDir, 'ind'), 'kelpo.stg').lines.trimEnd());
-    const stages = (bytes.match(/^\[ STG /gm) ?? []).length;
-    assert.equal(await page.locator('#stages li').count(), stages);
-
-    // Stage 2 moved up: the file's stage 1 is now the first one's successor.
-    const second = await page.locator('#stages li').nth(1).textContent();
+  test('share: a link that plays in the game from its stage, and opens in the editor', async () => {
+    const { page, context } = await editor();
+    await open(page, 'kelpo.stg', file(stageLines(1, { grid: emptyRows(10) }), stageLines(2)));
     await page.locator('#stages li').nth(1).click();
-    await page.click('#up');
-    assert.equal(await page.locator('#stages li').first().textContent(), second.replace(/^2\./, '1.'));
-    assert.equal(await page.getAttribute('#stages li >> nth=0', 'aria-selected'), 'true');
-    await page.close();
-  });
-
-  test('share: a link that opens the game page playing the stage file', async () => {
-    const page = await browser.newPage();
-    await paintFloor(page);
-    await page.fill('#stage-name', 'Partagé');
     await page.click('#share');
     const link = await until(() => page.inputValue('#share-link'), 'the link');
-    assert.ok(link.startsWith(`${url}#stages=`), link);
-    assert.match(link, /#stages=[A-Za-z0-9_-]+$/);
-    const game = await browser.newPage();
+    assert.match(link, new RegExp(`^${url}#stages=[A-Za-z0-9_-]+&stage=2$`));
+    const game = await context.newPage();
     const trace = traceOf(game);
     await game.goto(link);
-    await until(() => lastLine(trace, /^\d+ stage n=1 x=0 y=160$/), 'the shared stage, at once');
-    await until(() => lastLine(trace, /^\d+ hero /), 'the stage loop');
-    await game.focus('#screen');
-    await game.keyboard.down('ArrowRight');
-    await until(() => lastLine(trace, /^\d+ victory$/), 'the shared stage won at its right edge', 30000);
-    await game.keyboard.up('ArrowRight');
-    assert.ok(await game.isVisible('#editor-link'), 'the game page links to the editor');
-    await game.close();
-    await page.close();
+    await until(() => lastLine(trace, /^\d+ stage n=2 x=0 y=160$/), 'the shared stage 2, at once');
+    assert.ok(await game.isVisible('#remix'), 'the game page offers the link to the editor');
+    await game.click('#remix');
+    await checked(game);
+    assert.equal(await fileOf(game), await fileOf(page));
+    assert.equal(await game.getAttribute('#stages li >> nth=1', 'aria-selected'), 'true');
+    await context.close();
+  });
+
+  test('a link that holds too much or is damaged says so, in the game and in the editor', async () => {
+    const context = await browser.newContext();
+    const huge = deflateRawSync(Buffer.alloc(5 * 1024 * 1024, 0x30)).toString('base64url');
+    const fine = deflateRawSync(Buffer.from(file(stageLines(1), stageLines(2)), 'latin1')).toString('base64url');
+    for (const [data, said] of [
+      [huge, 'this link holds more than 4 MB of stages: not played'],
+      [fine.slice(0, 4 * Math.floor(fine.length / 8)), 'this link is damaged or cut short: its data does not inflate'],
+      ['not*base64', 'this link is damaged: its text is not base64url'],
+    ]) {
+      const game = await context.newPage();
+      await game.goto(`${url}#stages=${data}`);
+      await until(async () => (await game.textContent('#report')) === said, `the game page says: ${said}`);
+      await game.close();
+      const page = await context.newPage();
+      await page.goto(`${url}editor.html#stages=${data}`);
+      await until(async () => (await page.textContent('#note')) === said, `the editor says: ${said}`);
+      await page.close();
+    }
+    await context.close();
   });
 });

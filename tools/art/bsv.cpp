@@ -1,6 +1,7 @@
 #include "bsv.h"
 
 #include "host/atomic_file.h"
+#include "platform/read_file.h"
 
 #include <fstream>
 #include <iterator>
@@ -60,9 +61,8 @@ IndexedImage decode_bsv(const std::vector<std::uint8_t>& bytes, const std::strin
 }
 
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = read_file_text(path, image_limit);
+  return {bytes.begin(), bytes.end()};
 }
 
 void write_file_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -1,4 +1,8 @@
 #include "font.h"
+#include "platform/read_file.h"
+
+#include "platform/decimal.h"
+#include "platform/words.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,10 +14,9 @@ namespace {
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+  for (std::string_view line : split_at(text, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
   }
   return lines;
 }
@@ -87,16 +90,11 @@ Font parse_font(const std::string& text, const std::string& name) {
     const std::string& line = lines[n];
     const std::string where = name + ":" + std::to_string(n + 1);
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string word, arg;
-    fields >> word >> arg;
+    const std::vector<std::string_view> fields = split_words(line);
+    const std::string word(fields.empty() ? "" : fields[0]);
+    const std::string arg(fields.size() < 2 ? "" : fields[1]);
     if (word == "height" || word == "spacing") {
-      int value = 0;
-      try {
-        value = std::stoi(arg);
-      } catch (const std::exception&) {
-        value = -1;
-      }
+      const int value = parse_whole<int>(arg).value_or(-1);
       if (value < (word == "height" ? 1 : 0) || value > 64) throw ArtError(where + ": bad " + word);
       (word == "height" ? font.height : font.spacing) = value;
     } else if (word == "glyph") {
@@ -129,11 +127,7 @@ Font parse_font(const std::string& text, const std::string& name) {
 }
 
 Font read_font(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
-  std::stringstream text;
-  text << in.rdbuf();
-  return parse_font(text.str(), path.string());
+  return parse_font(read_file_text(path, image_limit), path.string());
 }
 
 IndexedImage set_text(const Font& font, const std::u32string& text, const std::string& where, int spacing) {

@@ -1,8 +1,9 @@
 #include "palette.h"
 
-#include <sstream>
-
 #include "host/atomic_file.h"
+#include "platform/decimal.h"
+#include "platform/read_file.h"
+#include "platform/words.h"
 
 #include <cmath>
 #include <fstream>
@@ -24,8 +25,7 @@ std::string trimmed(std::string line) {
 }  // namespace
 
 Palette read_palette(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open palette");
+  std::istringstream in(read_file_text(path, image_limit));
   auto fail = [&](int line, const std::string& what) {
     throw ArtError(path.string() + ": line " + std::to_string(line) + ": " + what);
   };
@@ -42,21 +42,20 @@ Palette read_palette(const std::filesystem::path& path) {
   if (signature != "JASC-PAL") fail(1, "not a JASC-PAL file");
   next();
   next();
-  int count = 0;
-  try {
-    count = std::stoi(line);
-  } catch (const std::exception&) {
-    fail(3, "colour count expected");
-  }
+  const auto given = parse_whole<int>(line);
+  if (!given) fail(3, "colour count expected");
+  const int count = *given;
   if (count < 1 || count > 256) fail(3, "colour count must be 1 to 256, not " + line);
   Palette palette{};
   for (int i = 0; i < count; ++i) {
     next();
-    std::istringstream fields(line);
+    const std::vector<std::string_view> fields = split_words(line);
     int rgb[3] = {0, 0, 0};
-    std::string extra;
-    if (!(fields >> rgb[0] >> rgb[1] >> rgb[2]) || (fields >> extra))
-      fail(number, "colour " + std::to_string(i) + " must be three numbers \"R G B\"");
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto value = fields.size() == 3 ? parse_whole<int>(fields[k]) : std::nullopt;
+      if (!value) fail(number, "colour " + std::to_string(i) + " must be three numbers \"R G B\"");
+      rgb[k] = *value;
+    }
     for (int v : rgb)
       if (v < 0 || v > 255) fail(number, "colour " + std::to_string(i) + " has a component outside 0..255");
     palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),

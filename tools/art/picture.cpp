@@ -1,4 +1,8 @@
 #include "picture.h"
+#include "platform/read_file.h"
+
+#include "platform/decimal.h"
+#include "platform/words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,12 +45,7 @@ struct Command {
       if (!fallback) fail("needs " + key + "=");
       return *fallback;
     }
-    try {
-      std::size_t end = 0;
-      const int value = std::stoi(it->second, &end);
-      if (end == it->second.size()) return value;
-    } catch (const std::exception&) {
-    }
+    if (const auto value = parse_whole<int>(it->second)) return *value;
     fail(key + "=" + it->second + " is not a whole number");
   }
 
@@ -55,13 +54,10 @@ struct Command {
     const auto it = args.find(key);
     if (it == args.end()) fail("needs " + key + "=");
     std::vector<int> values;
-    std::istringstream in(it->second);
-    for (std::string part; std::getline(in, part, separator);) {
-      try {
-        values.push_back(std::stoi(part));
-      } catch (const std::exception&) {
-        fail(key + "=" + it->second + " is not a list of numbers");
-      }
+    for (const std::string_view part : split_at(it->second, separator)) {
+      const auto value = parse_whole<int>(part);
+      if (!value) fail(key + "=" + it->second + " is not a list of numbers");
+      values.push_back(*value);
     }
     return values;
   }
@@ -436,8 +432,7 @@ void draw_rect(IndexedImage& image, const Command& c) {
 }  // namespace
 
 IndexedImage render_picture(const std::filesystem::path& path, const PictureContext& context) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
+  std::istringstream in(read_file_text(path, image_limit));
   IndexedImage image;
   Marks marks;
   bool sized = false;
@@ -449,7 +444,7 @@ IndexedImage render_picture(const std::filesystem::path& path, const PictureCont
     if (c.name.empty()) continue;
     if (c.name == "size") {
       if (sized || c.words.size() != 2) c.fail("\"size W H\" comes once, first");
-      const int w = std::atoi(c.words[0].c_str()), h = std::atoi(c.words[1].c_str());
+      const int w = parse_whole<int>(c.words[0]).value_or(0), h = parse_whole<int>(c.words[1]).value_or(0);
       if (w < 1 || h < 1 || w > 1024 || h > 1024) c.fail("bad size");
       image = IndexedImage(w, h);
       marks.lettering = IndexedImage(w, h);

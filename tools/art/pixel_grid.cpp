@@ -1,4 +1,8 @@
 #include "pixel_grid.h"
+#include "platform/read_file.h"
+
+#include "platform/decimal.h"
+#include "platform/words.h"
 
 #include <array>
 #include <fstream>
@@ -20,8 +24,7 @@ bool blank_or_comment(const std::string& line) {
 }
 
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError(path.string() + ": cannot open");
+  std::istringstream in(read_file_text(path, image_limit));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(without_cr(line));
   return lines;
@@ -30,10 +33,10 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
 using Legend = std::array<int, 256>;
 
 void read_legend_line(const std::string& where, const std::string& rest, Legend& legend) {
-  std::istringstream fields(rest);
-  std::string symbol;
-  int index = -1;
-  if (!(fields >> symbol >> index) || symbol.size() != 1 || index < 0 || index > 255)
+  const std::vector<std::string_view> fields = split_words(rest);
+  const std::string_view symbol = fields.empty() ? std::string_view() : fields[0];
+  const int index = fields.size() < 2 ? -1 : parse_whole<int>(fields[1]).value_or(-1);
+  if (symbol.size() != 1 || index < 0 || index > 255)
     throw ArtError(where + ": expected \"colour C INDEX\" with one character C and an index 0 to 255");
   legend[static_cast<unsigned char>(symbol[0])] = index;
 }
@@ -43,10 +46,8 @@ void read_legend_file(const std::filesystem::path& path, Legend& legend) {
   for (std::size_t n = 0; n < lines.size(); ++n) {
     if (blank_or_comment(lines[n])) continue;
     const std::string where = path.string() + ":" + std::to_string(n + 1);
-    std::istringstream fields(lines[n]);
-    std::string word;
-    fields >> word;
-    if (word != "colour") throw ArtError(where + ": only \"colour\" lines belong in a colours file");
+    const std::vector<std::string_view> fields = split_words(lines[n]);
+    if (fields.empty() || fields[0] != "colour") throw ArtError(where + ": only \"colour\" lines belong in a colours file");
     read_legend_line(where, lines[n].substr(lines[n].find("colour") + 6), legend);
   }
 }
@@ -61,27 +62,20 @@ IndexedImage read_pixel_grid(const std::filesystem::path& path, const SpriteLook
   for (; n < lines.size(); ++n) {
     if (blank_or_comment(lines[n])) continue;
     const std::string where = path.string() + ":" + std::to_string(n + 1);
-    std::istringstream fields(lines[n]);
-    std::string word;
-    fields >> word;
-    std::string rest;
-    std::getline(fields, rest);
+    const std::vector<std::string_view> fields = split_words(lines[n]);
+    const std::string_view word = fields[0];  // the line is not blank
+    const std::string rest(lines[n].substr(lines[n].find(word) + word.size()));
     if (word == "grid") break;
     if (word == "colour") {
       read_legend_line(where, rest, legend);
     } else if (word == "colours") {
-      std::istringstream names(rest);
-      std::string file;
-      names >> file;
-      read_legend_file(path.parent_path() / file, legend);
+      read_legend_file(path.parent_path() / std::string(fields.size() < 2 ? "" : fields[1]), legend);
     } else if (word == "mirror") {
-      std::istringstream names(rest);
-      std::string name;
-      names >> name;
+      const std::string name(fields.size() < 2 ? "" : fields[1]);
       if (name.empty()) throw ArtError(where + ": \"mirror\" needs the name of the sprite it mirrors");
       return mirrored(lookup(name));
     } else {
-      throw ArtError(where + ": unknown line \"" + word + "\" (colour, colours, mirror or grid expected)");
+      throw ArtError(where + ": unknown line \"" + std::string(word) + "\" (colour, colours, mirror or grid expected)");
     }
   }
   if (n == lines.size()) throw ArtError(path.string() + ": no \"grid\" line");

@@ -1,6 +1,7 @@
 #include "png_io.h"
 
 #include "host/atomic_file.h"
+#include "platform/read_file.h"
 
 #include <png.h>
 
@@ -162,8 +163,11 @@ int nearest_colour(const Palette& palette, Rgb8 colour) {
 
 // The file, once its first bytes say it is a PNG.
 File open_png(const std::string& name) {
-  File file{std::fopen(name.c_str(), "rb")};
+  std::uint64_t size = 0;
+  Descriptor fd = open_bounded(name, png_limit, size);
+  File file{::fdopen(fd.get(), "rb")};
   if (!file) throw ArtError(name + ": cannot open");
+  (void)fd.release();  // the stream's now
   unsigned char signature[8] = {};
   if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
     throw ArtError(name + ": not a PNG file");
@@ -341,10 +345,15 @@ void write_rgb_png(const std::filesystem::path& path, const RgbImage& image) {
 }
 
 PngPicture read_picture_png(const std::filesystem::path& path, const Palette& palette, bool nearest) {
-  File file{std::fopen(path.string().c_str(), "rb")};
   PngFailure failure;
   RawPng raw;
-  const bool indexed = file && read_header(file.get(), failure, raw) && raw.indexed;
+  bool indexed = false;
+  try {
+    const File file = open_png(path.string());
+    indexed = read_header(file.get(), failure, raw) && raw.indexed;
+  } catch (const std::exception&) {
+    // read_png says why
+  }
   return read_png(path, indexed ? nullptr : &palette, nearest);
 }
 

@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "platform/read_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -271,8 +273,8 @@ std::optional<Problem> grid_count_problem(const std::vector<LineRead>& rows, int
 
 // The file's text as the game sees it: up to its first 1Ah.
 std::vector<std::uint8_t> text_bytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read_file_text(file, stage_file_limit);
+  std::vector<std::uint8_t> bytes(text.begin(), text.end());
   bytes.erase(std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1a}), bytes.end());
   return bytes;
 }

@@ -13,10 +13,21 @@ std::string ms_text(double ms) { return std::to_string(std::lround(ms)) + " ms";
 
 void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
                       std::vector<Problem>& problems) {
+  if (ways.around) {
+    ways.around(rig, stage, stage_line, problems, [&] { search_stage_ways(rig, x, y, stage, stage_line, ways, problems); });
+    return;
+  }
+  search_stage_ways(rig, x, y, stage, stage_line, ways, problems);
+}
+
+void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                       std::vector<Problem>& problems) {
   ++ways.stages;
   const HeroSpot start{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), ways.carried.facing,
                        ways.carried.airborne, ways.carried.landing};
-  if (const auto way = solve_stage_by_hand(rig, start, ways.hand, ways.entry_ms)) {
+  ways.way = solve_stage_by_hand(rig, start, ways.hand, ways.entry_ms);
+  ways.finishable = ways.way.has_value();
+  if (const auto& way = ways.way) {
     ways.carried = way->way.spots.back();
     ways.entry_ms = way->end_ms;
     ways.narrowest_ms = std::min(ways.narrowest_ms, way->narrowest_ms);
@@ -35,6 +46,7 @@ void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, Way
   }
   ways.entry_ms = 0.0;
   if (const auto by_reads = solve_stage(rig, start)) {
+    ways.finishable = true;
     ways.carried = by_reads->spots.back();
     problems.push_back(Problem{stage_line, stage, true,
                                "no person can finish this stage: every way to the right-hand edge needs two keys "

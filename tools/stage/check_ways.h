@@ -2,6 +2,8 @@
 // finish it, and how tight its keys are to time.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "check.h"
@@ -19,6 +21,14 @@ struct WayCheck {
   double entry_ms = 0.0;
   int stages = 0;                    // stages whose ways were looked for
   double narrowest_ms = open_end;    // over every stage's way by hand
+  // The last stage searched: its way by hand, and whether any way finishes it.
+  std::optional<HumanWay> way;
+  bool finishable = false;
+  // When set, called for each stage in place of its search, with the search
+  // to run: lets a caller keep the results of stages it has seen.
+  std::function<void(PlayRig& rig, int stage, int stage_line, std::vector<Problem>& problems,
+                     const std::function<void()>& search)>
+      around;
 };
 
 // The stage in rig.stage, its start at (x, y), whose [ STG line is
@@ -26,5 +36,8 @@ struct WayCheck {
 // way by hand has a window under tight_window_ms.
 void check_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
                       std::vector<Problem>& problems);
+// The same, always searching.
+void search_stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, WayCheck& ways,
+                       std::vector<Problem>& problems);
 
 }  // namespace kelpo::stage_tools

@@ -1,14 +1,16 @@
 #include "curve.h"
 
 #include <cmath>
-#include <fstream>
+#include <sstream>
+
+#include "platform/read_file.h"
 
 namespace kelpo::stage_tools {
 
 namespace {
 
 std::vector<std::string> stage_names(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::istringstream in(read_file_text(file, stage_file_limit));
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -14,6 +14,10 @@ int check_report(const std::string& file, const std::string& shown, bool strict,
                  std::ostream& out) {
   WayCheck ways;
   ways.hand = options;
+  return check_report(file, shown, strict, ways, out);
+}
+
+int check_report(const std::string& file, const std::string& shown, bool strict, WayCheck& ways, std::ostream& out) {
   const auto problems = check_stage_file(file, ways);
   bool error = false;
   for (const Problem& p : problems) {

@@ -15,6 +15,8 @@ namespace kelpo::stage_tools {
 // any problem when strict), else 0.
 int check_report(const std::string& file, const std::string& shown, bool strict, const HandOptions& options,
                  std::ostream& out);
+// The same, the ways looked for as ways says (its hand, its around).
+int check_report(const std::string& file, const std::string& shown, bool strict, WayCheck& ways, std::ostream& out);
 
 // solve's lines for stage `number`'s way by hand: its passes, techniques,
 // narrowest window and each key with its delay and window.

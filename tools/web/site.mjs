@@ -29,15 +29,18 @@ const compactHtml = html => html
 // A page's own scripts marked data-inline go into it, minified: the page
 // runs them as it is parsed, without waiting for more requests to come back
 // before the module's script can start.
+// Its Content-Security-Policy's 'inline-scripts' becomes their digests.
 async function withInlineScripts(html) {
   let out = html;
+  const digests = [];
   for (const [tag, name] of html.matchAll(/<script src="([^"]+)" data-inline><\/script>/g)) {
     // The page's own scripts, or what the build made beside them (the runtime).
     const file = existsSync(join(pageDir, name)) ? join(pageDir, name) : join(siteDir, name);
     const code = (await minified(readFileSync(file, 'utf8'))).replace(/<\/script/gi, '<\\/script');
+    digests.push(`'sha256-${createHash('sha256').update(code).digest('base64')}'`);
     out = out.replace(tag, () => `<script>${code}</script>`);
   }
-  return out;
+  return out.replace("'inline-scripts'", () => digests.join(' '));
 }
 
 // Written only when it changes, so that a build that changed nothing leaves the folder as it was.

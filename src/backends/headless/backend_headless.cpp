@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
+#include "host/atomic_file.h"
 #include "platform/platform.h"
-#include "platform/png.h"
 #include "platform/safe_text.h"
 
 namespace kelpo {

@@ -28,9 +28,9 @@ struct WindowPlay {
 };
 
 // The window's title: "kelpo", then "replay" and the stage played, in plain ASCII.
-std::string window_title(bool replaying, const NowPlaying& now);
-// The menu's note for F2, empty when there is nothing to pick.
-std::string start_pick_note(const WindowPlay& play);
+std::string window_title(bool replaying, const NowPlaying& now, Language language);
+// The menu's note for F2 (code page 437), empty when there is nothing to pick.
+std::string start_pick_note(const WindowPlay& play, Language language);
 
 struct WindowOptions {
   bool fullscreen = false;
@@ -38,6 +38,7 @@ struct WindowOptions {
   std::filesystem::path screenshot_dir = ".";  // F12
   std::optional<WindowSize> size;              // the size to open at, when remembered (scale 0)
   ScalingMode scaling = ScalingMode::Sharp;
+  Language language = Language::French;    // the notes'
   std::map<std::string, Key> keys;         // host key names to PC keys; others type what they show
   std::map<std::string, Key> pad_buttons;  // empty: the d-pad, A/Start, B/Back
   std::vector<ScriptEvent> replay;         // a recording to play instead of the player's keys

@@ -5,13 +5,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/settings.h"
 
 namespace kelpo {
 
+// What the window says in its notes, in one language: code page 437 text,
+// lettered in the game's own font.
+struct NoteTexts {
+  std::string_view start_at;       // the menu's F2 note, then the stage's number: "F2: start at stage "
+  std::string_view stage;          // the title card, then the number: "Stage "
+  std::string_view before_name;    // between a number and a stage's name: the card's ": "
+  std::string_view enter;          // a screen that waits for Enter
+  std::string_view screenshot;     // then the file's name
+  std::string_view no_screenshot;
+  std::string_view title_replay;   // the window's title (plain ASCII): "kelpo - replay, stage 3, NAME"
+  std::string_view title_stage;
+};
+const NoteTexts& note_texts(Language language);
+
+// The card shown as a stage starts: "Stage 3: Le mur de briques" (code
+// page 437, the name cut at the end to fit a note).
+std::string stage_card(Language language, int stage, std::string_view name);
+
 class WindowNote {
  public:
-  enum class Corner { BottomLeft, BottomRight };
+  enum class Corner { BottomLeft, BottomRight, TopCentre };
   explicit WindowNote(Corner corner = Corner::BottomLeft) : corner_(corner) {}
   WindowNote(const WindowNote&) = delete;
   WindowNote& operator=(const WindowNote&) = delete;

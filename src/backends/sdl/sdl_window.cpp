@@ -1,5 +1,5 @@
-// The window module's window: the emulated PC's screen in an SDL2 window,
-// the host keyboard and gamepads as its keyboard, the monotonic clock as its time.
+// The window backend: the emulated PC's screen in an SDL2 window, the host
+// keyboard and gamepads as its keyboard, the monotonic clock as its time.
 #include "backends/sdl/sdl_window.h"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "host/display.h"
 #include "host/progress.h"
 #include "platform/errors.h"
+#include "platform/platform.h"
 #include "platform/safe_text.h"
 
 namespace kelpo {
@@ -69,7 +70,7 @@ SdlLibrary::SdlLibrary() {
   // The game reads keys, never composed text: Xlib need not parse the
   // locale's compose table, a good part of opening the display.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
-  // The window is kelpo's whichever program opens it (a kelpo linked whole
+  // The window is kelpo's whichever program opens it (kelpo
   // hands its windows to kelpo-windowed): its class, and its app id on
   // Wayland, name the game as its desktop entry does. The environment's win.
   setenv("SDL_VIDEO_X11_WMCLASS", "kelpo", 0);
@@ -83,6 +84,8 @@ SdlLibrary::SdlLibrary() {
     const char* display = SDL_getenv("DISPLAY");
     if (!asked && !wayland_available() && display != nullptr && *display != '\0') {
       error = "cannot open the display " + std::string(display) + ": no X server answers";
+    } else if (!asked && wayland_available()) {
+      error = wayland_without_x();
     }
     throw NoDisplay(error);
   }
@@ -90,7 +93,7 @@ SdlLibrary::SdlLibrary() {
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if ((driver == "dummy" || driver == "offscreen") && !asked) {
     SDL_Quit();
-    throw NoDisplay("only SDL's invisible " + driver + " driver is available");
+    throw NoDisplay(wayland_available() ? wayland_without_x() : "only SDL's invisible " + driver + " driver is available");
   }
 }
 
@@ -165,12 +168,12 @@ std::uint64_t controller_source(SDL_JoystickID id, int button) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(WindowSetup setup, WindowHost host)
+SdlWindow::SdlWindow(WindowOptions setup)
     : setup_(std::move(setup)),
-      host_(host),
+      host_(setup_.screenshot_dir, setup_.play),
       present_period_ns_(ns_per_second / default_refresh_hz),
       replay_(std::move(setup_.replay)) {
-  const WindowSetup& options = setup_;
+  const WindowOptions& options = setup_;
   int scale = options.scale;
   if (scale <= 0) {
     // The largest whole multiple that leaves room for the desktop's frame.
@@ -205,49 +208,65 @@ SdlWindow::SdlWindow(WindowSetup setup, WindowHost host)
   start_ = std::chrono::steady_clock::now();
 }
 
-WindowLeft SdlWindow::left() const {
-  WindowLeft left;
-  left.fullscreen = fullscreen();
+SdlWindow::~SdlWindow() {
+  if (!setup_.on_quit) return;
+  std::optional<WindowSize> resized;
   if (windowed_width_ != opened_width_ || windowed_height_ != opened_height_) {
-    left.resized = WindowSize{windowed_width_, windowed_height_};
+    resized = WindowSize{windowed_width_, windowed_height_};
   }
-  return left;
+  try {
+    setup_.on_quit(fullscreen(), resized);
+  } catch (const std::exception& error) {
+    std::cerr << "kelpo: " << printable(error.what()) << '\n';
+  }
 }
 
 bool SdlWindow::fullscreen() const {
   return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-void SdlWindow::keyboard_read(std::uint64_t n) {
+void SdlWindow::keyboard_read(Platform& pc, std::uint64_t n) {
   if (!replay_.playing()) return;
+  const WindowHost::During call(host_, pc);
   replay_.due(host_, now_ns());
   replay_.keyboard_read(host_, n);
 }
 
 void SdlWindow::show_title() {
-  const bool told = host_.play(play_);
-  const std::string title = window_title(replay_.playing(), told ? play_.now : NowPlaying{});
+  const WindowPlay* play = host_.play();
+  const std::string title = window_title(replay_.playing(), play != nullptr ? play->now : NowPlaying{}, setup_.language);
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_.get(), title.c_str());
 }
 
 // The notes that say what the game waits for: F2's pick in the menu, and
-// Enter on a screen that has waited for it a while.
+// Enter on a screen that has waited for it a while; and the stage's card
+// as a stage starts (again after a defeat).
 void SdlWindow::follow_play() {
-  if (!host_.play(play_)) return;
-  const WindowPlay& play = play_;
+  if (host_.play() == nullptr) return;
+  const WindowPlay& play = *host_.play();
   const std::int64_t now = now_ns();
   if (play.told != told_) {
     told_ = play.told;
     told_at_ns_ = now;
   }
+  if (play.now.scene != card_scene_ || play.now.stage != card_stage_) {
+    card_scene_ = play.now.scene;
+    card_stage_ = play.now.stage;
+    if (play.now.scene == Scene::Stage && play.now.stage > 0) {
+      card_.show(stage_card(setup_.language, play.now.stage, play.now.name), now);
+    } else {
+      card_.hide();
+    }
+    must_present_ = true;
+  }
   std::string hint;
   if (play.now.scene == Scene::Menu) {
-    hint = start_pick_note(play);
+    hint = start_pick_note(play, setup_.language);
   } else if ((play.now.scene == Scene::Intro || play.now.scene == Scene::Defeat) && !replay_.playing() &&
              now - told_at_ns_ >= enter_note_after_ns) {
-    hint = "Enter";
+    hint = std::string(note_texts(setup_.language).enter);
   }
   if (hint == hint_text_) return;
   hint_text_ = hint;
@@ -261,9 +280,9 @@ void SdlWindow::follow_play() {
 
 // F2 in the menu: the next game starts at another stage reached.
 bool SdlWindow::pick_start() {
-  if (!host_.play(play_)) return false;
-  const WindowPlay& play = play_;
-  if (play.now.scene != Scene::Menu || start_pick_note(play).empty()) return false;
+  if (host_.play() == nullptr) return false;
+  const WindowPlay& play = *host_.play();
+  if (play.now.scene != Scene::Menu || start_pick_note(play, setup_.language).empty()) return false;
   host_.pick(next_start_stage(play.picked != 0 ? play.picked : play.first_stage, pickable_furthest(play)));
   follow_play();
   return true;
@@ -271,6 +290,11 @@ bool SdlWindow::pick_start() {
 
 std::int64_t SdlWindow::now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void SdlWindow::pump(Platform& pc) {
+  const WindowHost::During call(host_, pc);
+  pump();
 }
 
 void SdlWindow::pump() {
@@ -284,11 +308,12 @@ void SdlWindow::pump() {
   follow_play();
   if (replay_.playing()) replay_.due(host_, now);
   if (note_.ran_out(now)) must_present_ = true;
+  if (card_.ran_out(now)) must_present_ = true;
   present_if_due();
 }
 
-void SdlWindow::idle_until(std::int64_t deadline_ns, IdleReason reason, std::uint64_t keyboard_reads,
-                           bool in_blocking_read) {
+void SdlWindow::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) {
+  const WindowHost::During call(host_, pc);
   // Whatever the wait is for, a host event ends it early, and so does the
   // present that a changed screen is due for.
   const std::int64_t now = now_ns();
@@ -297,7 +322,7 @@ void SdlWindow::idle_until(std::int64_t deadline_ns, IdleReason reason, std::uin
   if (replay_.playing()) {
     // A replay's keys are host input too: its next key for the next read
     // arrives now, its next timed line when due (as in the headless run).
-    if (reason == IdleReason::Keyboard && !in_blocking_read && replay_.acts_at_read(keyboard_reads + 1)) {
+    if (reason == IdleReason::Keyboard && !pc.in_blocking_read && replay_.acts_at_read(pc.keyboard_reads + 1)) {
       until = now;
     }
     if (const std::int64_t timed = replay_.next_timed_ns(); timed >= 0) until = std::min(until, timed);
@@ -306,7 +331,8 @@ void SdlWindow::idle_until(std::int64_t deadline_ns, IdleReason reason, std::uin
   pump();
 }
 
-void SdlWindow::error_pause() {
+void SdlWindow::error_pause(Platform& pc) {
+  const WindowHost::During call(host_, pc);
   must_present_ = true;
   next_present_ns_ = 0;
   try {
@@ -461,7 +487,8 @@ void SdlWindow::present_if_due() {
   // At most one present per host frame.
   next_present_ns_ = now + present_period_ns_;
   take_screen();
-  picture_.present(window_.get(), screen_, colours_, setup_.scaling, note_, hint_, now, must_present_);
+  picture_.present(window_.get(), screen_, colours_, setup_.scaling, note_, hint_, card_, now,
+                   must_present_);
   must_present_ = false;
   if (!gamepads_started_) {
     // Pads already plugged in arrive as device-added events.
@@ -490,26 +517,27 @@ void SdlWindow::save_screenshot() {
   try {
     const std::filesystem::path path = host_.save_screenshot();
     std::cerr << "kelpo: screenshot " << printable(path.string()) << '\n';
-    note_.show("Screenshot " + path.filename().string(), now_ns());
+    note_.show(std::string(note_texts(setup_.language).screenshot) + path.filename().string(), now_ns());
   } catch (const std::exception& failure) {
     std::cerr << "kelpo: no screenshot: " << printable(failure.what()) << '\n';
-    note_.show("No screenshot (see the terminal)", now_ns());
+    note_.show(std::string(note_texts(setup_.language).no_screenshot), now_ns());
   }
   must_present_ = true;
 }
 
-std::string window_title(bool replaying, const NowPlaying& now) {
+std::string window_title(bool replaying, const NowPlaying& now, Language language) {
+  const NoteTexts& texts = note_texts(language);
   std::string title = "kelpo";
-  if (replaying) title += " - replay";
+  if (replaying) title += " - " + std::string(texts.title_replay);
   if ((now.scene == Scene::Stage || now.scene == Scene::Defeat) && now.stage > 0) {
-    title += (replaying ? ", stage " : " - stage ") + std::to_string(now.stage);
+    title += (replaying ? ", " : " - ") + std::string(texts.title_stage) + std::to_string(now.stage);
     // Plain ASCII: X11 keeps a title in the locale's character set, which kelpo leaves at "C".
     if (!now.name.empty()) title += ", " + ascii_text(now.name);
   }
   return title;
 }
 
-std::string start_pick_note(const WindowPlay& play) {
+std::string start_pick_note(const WindowPlay& play, Language language) {
   if (!play.can_pick) return {};
   if (pickable_furthest(play) <= 1) return {};
   const int stage = play.picked != 0 ? play.picked : play.first_stage;
@@ -518,7 +546,13 @@ std::string start_pick_note(const WindowPlay& play) {
   // The note keeps a long text's end; here the start says what F2 does.
   constexpr std::size_t longest_name = 48;
   if (name.size() > longest_name) name = name.substr(0, longest_name - 3) + "...";
-  return start_note(stage, name);
+  std::string text = std::string(note_texts(language).start_at) + std::to_string(stage);
+  if (!name.empty()) text += ", " + name;
+  return text;
+}
+
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options) {
+  return std::make_unique<SdlWindow>(options);
 }
 
 }  // namespace kelpo

@@ -1,6 +1,5 @@
-// The window module's window: the emulated PC's screen in an SDL2 window,
-// the host keyboard and gamepads as its keyboard, the monotonic clock as its
-// time. It knows the program only through the host's callbacks.
+// The window backend: the emulated PC's screen in an SDL2 window, the host
+// keyboard and gamepads as its keyboard, the monotonic clock as its time.
 #pragma once
 
 #include <SDL.h>
@@ -25,23 +24,6 @@
 
 namespace kelpo {
 
-// How the window opens and what it plays, as the module's own copies.
-struct WindowSetup {
-  bool fullscreen = false;
-  int scale = 0;  // initial window size as a multiple of 320x240; 0 picks one that fits
-  std::optional<WindowSize> size;  // the size to open at, when remembered (scale 0)
-  ScalingMode scaling = ScalingMode::Sharp;
-  std::map<std::string, Key> keys;         // host key names to PC keys; others type what they show
-  std::map<std::string, Key> pad_buttons;  // empty: the d-pad, A/Start, B/Back
-  std::vector<ScriptEvent> replay;         // a recording to play instead of the player's keys
-};
-
-// How the window was left: fullscreen, and the size the player gave it.
-struct WindowLeft {
-  bool fullscreen = false;
-  std::optional<WindowSize> resized;
-};
-
 // SDL itself: up for as long as the window lives, down after it.
 struct SdlLibrary {
   SdlLibrary();  // throws NoDisplay
@@ -50,20 +32,21 @@ struct SdlLibrary {
   SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
-class SdlWindow {
+class SdlWindow final : public Backend {
  public:
   // Throws NoDisplay without a display, std::runtime_error when no window opens.
-  SdlWindow(WindowSetup setup, WindowHost host);
+  explicit SdlWindow(WindowOptions setup);
+  // Tells on_quit how the window was left.
+  ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
 
-  std::int64_t now_ns();
-  // These throw ProgramEnd when the window closes, HostFailure when a callback fails.
-  void pump();
-  void keyboard_read(std::uint64_t n);
-  void idle_until(std::int64_t deadline_ns, IdleReason reason, std::uint64_t keyboard_reads, bool in_blocking_read);
-  void error_pause();
-  WindowLeft left() const;
+  std::int64_t now_ns() override;
+  // These throw ProgramEnd when the window closes, and pass on what the PC throws.
+  void pump(Platform& pc) override;
+  void keyboard_read(Platform& pc, std::uint64_t n) override;
+  void idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason reason) override;
+  void error_pause(Platform& pc) override;
 
  private:
   struct WindowDeleter {
@@ -75,6 +58,7 @@ class SdlWindow {
   using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
   using ControllerPtr = std::unique_ptr<SDL_GameController, ControllerDeleter>;
 
+  void pump();
   // Whether an event was a key or button going down for the game.
   bool handle(const SDL_Event& event);
   bool handle_key_down(const SDL_KeyboardEvent& key);
@@ -93,7 +77,7 @@ class SdlWindow {
   bool pick_start();
   bool fullscreen() const;
 
-  WindowSetup setup_;
+  WindowOptions setup_;
   WindowHost host_;
   SdlLibrary sdl_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -101,7 +85,6 @@ class SdlWindow {
   WindowPicture picture_;
   IndexPicture screen_;                       // the host's screen, as last asked for
   std::array<std::uint32_t, 256> colours_{};  // and its colours
-  WindowPlay play_;                           // what the host plays, as last asked for
   bool gamepads_started_ = false;
   std::int64_t present_period_ns_ = 0;
   std::int64_t next_present_ns_ = 0;
@@ -113,6 +96,9 @@ class SdlWindow {
   WindowNote note_;
   WindowNote hint_{WindowNote::Corner::BottomRight};  // F2 in the menu, Enter when one is awaited
   std::string hint_text_;
+  WindowNote card_{WindowNote::Corner::TopCentre};  // the stage's number and name as it starts
+  Scene card_scene_ = Scene::None;  // what the card last followed
+  int card_stage_ = 0;
   std::uint64_t told_ = 0;          // the game's last word seen
   std::int64_t told_at_ns_ = 0;     // and when it was seen
   std::string title_;

@@ -1,49 +1,59 @@
-// The program's side as the window module sees it: its callbacks, each
-// failure turned into an exception of the module's own, which the module's
-// edge turns back into the status that came.
+// The program's side as the window reaches it: the emulated PC of the
+// backend's call under way, what the game plays, and where F12 saves.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
+#include <filesystem>
 #include <string>
 
 #include "backends/sdl/backend_sdl.h"
-#include "backends/sdl/window_abi.h"
 #include "platform/keyboard.h"
 #include "platform/shown_picture.h"
 
 namespace kelpo {
 
-// A callback of the program's failed: the window stops what it was doing.
-struct HostFailure : std::runtime_error {
-  HostFailure(std::int32_t code, std::int32_t error, std::string message)
-      : std::runtime_error(std::move(message)), status_code(code), error_code(error) {}
-  std::int32_t status_code;  // as the host returned it
-  std::int32_t error_code;
-};
+struct Platform;
 
 class WindowHost {
  public:
-  WindowHost(const kelpo_window_host& host, bool follows_play) : host_(host), follows_play_(follows_play) {}
+  WindowHost(std::filesystem::path screenshot_dir, WindowPlay* play)
+      : screenshot_dir_(std::move(screenshot_dir)), play_(play) {}
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
 
-  void press_key(Key key) { send(KELPO_WINDOW_PRESS, key); }
-  void release_key(Key key) { send(KELPO_WINDOW_RELEASE, key); }
-  void type_key(Key key) { send(KELPO_WINDOW_TYPE, key); }
+  // The PC the window reaches for as long as one of the backend's calls lasts.
+  class During {
+   public:
+    During(WindowHost& host, Platform& pc) : host_(host), before_(host.pc_) { host.pc_ = &pc; }
+    ~During() { host_.pc_ = before_; }
+    During(const During&) = delete;
+    During& operator=(const During&) = delete;
+
+   private:
+    WindowHost& host_;
+    Platform* before_;
+  };
+
+  void press_key(Key key);
+  void release_key(Key key);
+  void type_key(Key key);
   void record_quit();
-  // The screen to show; its pixels stay the program's, good until the next callback.
+  // The screen to show; its pixels stay the PC's, good until the PC draws again.
   void screen(IndexPicture& picture, std::array<std::uint32_t, 256>& colours);
-  // Whether the program tells what it plays; then play holds it.
-  bool play(WindowPlay& play);
-  void pick(int stage);
-  // The screenshot's full path; throws HostFailure when none was saved.
+  // What the game plays, when the program tells it; null otherwise.
+  const WindowPlay* play() const { return play_; }
+  void pick(int stage) { play_->picked = stage; }
+  // The screenshot's full path; throws when none was saved.
   std::string save_screenshot();
 
  private:
-  void send(std::int32_t action, Key key);
+  Platform& pc();
 
-  kelpo_window_host host_;
-  bool follows_play_;
+  std::filesystem::path screenshot_dir_;
+  WindowPlay* play_;
+  Platform* pc_ = nullptr;
+  TextPixels text_;  // the text screen's pixels, drawn again only when a cell changes
 };
 
 // What a replay's lines play into (play_script_event).

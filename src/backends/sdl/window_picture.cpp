@@ -52,7 +52,7 @@ bool WindowPicture::differs(const IndexPicture& picture, const std::array<std::u
 
 void WindowPicture::present(SDL_Window* window, const IndexPicture& picture,
                             const std::array<std::uint32_t, 256>& colours, ScalingMode scaling, WindowNote& note,
-                            WindowNote& hint, std::int64_t now_ns, bool whole) {
+                            WindowNote& hint, WindowNote& card, std::int64_t now_ns, bool whole) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) throw std::runtime_error(std::string("SDL_GetWindowSurface: ") + SDL_GetError());
   const PictureArea area = fit_picture(surface->w, surface->h, scaling);
@@ -79,7 +79,7 @@ void WindowPicture::present(SDL_Window* window, const IndexPicture& picture,
   // Where only pixels changed (the hero's steps), only their rows are
   // scaled and sent; a new DAC or a note redraws the whole picture.
   RowSpan rows{0, picture.height - 1};
-  const bool notes_now = note.visible(now_ns) || hint.visible(now_ns);
+  const bool notes_now = note.visible(now_ns) || hint.visible(now_ns) || card.visible(now_ns);
   const bool note_shown = notes_now || note_shown_;
   note_shown_ = notes_now;
   if (!whole && !note_shown && presented_.valid && presented_.mode == picture.mode && presented_.colours == colours) {
@@ -89,6 +89,7 @@ void WindowPicture::present(SDL_Window* window, const IndexPicture& picture,
   const RowSpan drawn = scale_picture(scaler_, picture, colours, corner, pitch, area.width, area.height, rows);
   note.draw(corner, pitch, area.width, area.height, now_ns);
   hint.draw(corner, pitch, area.width, area.height, now_ns);
+  card.draw(corner, pitch, area.width, area.height, now_ns);
   if (!direct) {
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, converted_.data(), surface->w * 4,
                       surface->format->format, surface->pixels, surface->pitch);

@@ -39,7 +39,8 @@ class WindowPicture {
   // Draws and presents the screen with the notes over it; whole: the borders
   // and everything, after the window was resized or exposed.
   void present(SDL_Window* window, const IndexPicture& picture, const std::array<std::uint32_t, 256>& colours,
-               ScalingMode scaling, WindowNote& note, WindowNote& hint, std::int64_t now_ns, bool whole);
+               ScalingMode scaling, WindowNote& note, WindowNote& hint, WindowNote& card, std::int64_t now_ns,
+               bool whole);
 
  private:
   PresentedPicture presented_;

@@ -58,7 +58,8 @@ EM_JS(int, page_seconds_of_day, (), {
   const now = new Date();
   return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds();
 });
-EM_JS(int, page_first_stage, (), { return Module.kelpoStageFile ? Module.kelpoStageFile.stage : 1; });
+EM_JS(double, page_first_stage, (), { return Module.kelpoStageFile ? Module.kelpoStageFile.stage : 1; });
+EM_JS(int, page_straight, (), { return Module.kelpoStageFile && Module.kelpoStageFile.straight ? 1 : 0; });
 
 // The page's own report beside the canvas (see page.js).
 EM_JS(void, page_error, (const char* text), { Module.kelpoError(UTF8ToString(text)); });
@@ -149,7 +150,10 @@ int play(WebBackend& backend, bool scripted) {
   pc->start_tick = tick_of_day_at(page_seconds_of_day());
   pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);
-  if (stages) game->first_stage = page_first_stage();
+  if (stages) {
+    game->first_stage = static_cast<int>(std::clamp(page_first_stage(), 1.0, double{highest_stage}));
+    game->straight_to_stage = page_straight() != 0;
+  }
   game->host = page_host(backend, pc->files, scripted, stages.has_value());
   const int status = run_game(*game, [](const std::string& line) {
     console_error("kelpo: " + line);

@@ -114,29 +114,35 @@ add_custom_command(TARGET kelpo POST_BUILD
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/minify.mjs ${KELPO_SITE_DIR}/kelpo.js
   VERBATIM)
 
-# The stage editor's module: kelpo-stage's checker, solver and drawing on
-# the file being edited, for the editor page and its worker. No waits, so
-# no Asyncify; the tiles and the palette only.
-add_library(kelpo_stage_tools_web STATIC
-  ${PROJECT_SOURCE_DIR}/tools/stage/check.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/check_ways.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/play.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/render.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/report.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/script.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/solver.cpp
-  ${PROJECT_SOURCE_DIR}/tools/stage/timing.cpp)
-target_include_directories(kelpo_stage_tools_web PUBLIC ${PROJECT_SOURCE_DIR}/tools)
-target_link_libraries(kelpo_stage_tools_web PUBLIC kelpo_game)
+# The stage editor's module: the game's reader and moves and kelpo-stage's
+# checker, solver and drawing on the file being edited, for the editor page
+# and its worker. No waits, so no Asyncify; the tiles, the palette and the
+# shipped stage file (the editor's first view).
+# Its time goes to the solver's searches, each change waits for one: built
+# for speed (twice as fast as for size), from sources of its own, so that
+# the game's module keeps its size.
+set(editor_sources)
+foreach(lib IN ITEMS kelpo_platform kelpo_gfx kelpo_stage kelpo_hero kelpo_game)
+  get_target_property(lib_dir ${lib} SOURCE_DIR)
+  get_target_property(lib_sources ${lib} SOURCES)
+  foreach(source IN LISTS lib_sources)
+    list(APPEND editor_sources ${lib_dir}/${source})
+  endforeach()
+endforeach()
+file(GLOB stage_tool_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/stage/*.cpp)
+add_library(kelpo_stage_tools_web STATIC ${editor_sources} ${stage_tool_sources})
+target_include_directories(kelpo_stage_tools_web PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+target_compile_options(kelpo_stage_tools_web PRIVATE -O2)
 set(editor_data_files)
 set(editor_preload)
-foreach(dir IN ITEMS tiles palettes)
+foreach(dir IN ITEMS tiles palettes ind)
   file(GLOB files CONFIGURE_DEPENDS ${KELPO_WEB_DATA}/${dir}/*)
   list(APPEND editor_data_files ${files})
   list(APPEND editor_preload "SHELL:--preload-file ${KELPO_WEB_DATA}/${dir}@/kelpo/${dir}")
 endforeach()
 add_executable(kelpo-editor ${PROJECT_SOURCE_DIR}/tools/web/editor_module.cpp)
 target_link_libraries(kelpo-editor PRIVATE kelpo_stage_tools_web)
+target_compile_options(kelpo-editor PRIVATE -O2)
 set_target_properties(kelpo-editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELPO_SITE_DIR} SUFFIX .js)
 set_property(TARGET kelpo-editor APPEND PROPERTY LINK_DEPENDS ${editor_data_files})
 target_link_options(kelpo-editor PRIVATE
@@ -144,9 +150,10 @@ target_link_options(kelpo-editor PRIVATE
   -sENVIRONMENT=web,worker
   -sMODULARIZE
   -sEXPORT_NAME=KelpoEditor
-  -sMALLOC=emmalloc
+  -O2
+  -flto
   -sDYNAMIC_EXECUTION=0
-  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_solve,_kelpo_editor_render,_kelpo_editor_tiles
+  -sEXPORTED_FUNCTIONS=_malloc,_free,_kelpo_editor_file,_kelpo_editor_check,_kelpo_editor_layout,_kelpo_editor_shipped,_kelpo_editor_render,_kelpo_editor_tiles
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
   ${editor_preload}
 )

@@ -4,19 +4,21 @@
 'use strict';
 
 (() => {
+  const words = window.kelpoTexts;
+
   // The module compiles as its bytes come in, from the page's start rather
   // than once the runtime's script has run. A host that does not call it
   // application/wasm gets it compiled once it is all in.
   const compiled = WebAssembly.compileStreaming(fetch('kelpo.wasm')).catch(() =>
     fetch('kelpo.wasm').then(response => {
-      if (!response.ok) throw new Error(`The game's module cannot be fetched: ${response.status} ${response.statusText}`);
+      if (!response.ok) throw new Error(`${words.noModule}${response.status} ${response.statusText}`);
       return response.arrayBuffer();
     }).then(bytes => WebAssembly.compile(bytes)));
 
   // The game's files, one pack (see data_pack.h), asked for at once: it comes
   // in while the module compiles.
   const data = fetch('kelpo.data').then(response => {
-    if (!response.ok) throw new Error(`The game's data cannot be fetched: ${response.status} ${response.statusText}`);
+    if (!response.ok) throw new Error(`${words.noData}${response.status} ${response.statusText}`);
     return response.arrayBuffer();
   }).then(buffer => new Uint8Array(buffer));
 
@@ -205,11 +207,16 @@
     settled = true;
     requestAnimationFrame(() => setTimeout(showText, 0));
     fit();
-    window.addEventListener('resize', fit);
+    // Whatever changes the room around the canvas (the window, a stage's
+    // name wrapping the bar onto another line, the fonts, the pad) fits it
+    // again; the canvas's own size never changes the room it is given.
+    const room = new ResizeObserver(fit);
+    room.observe(root);
+    room.observe(stage);
     fullscreenButton.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', () => {
       fit();
-      fullscreenButton.textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+      fullscreenButton.textContent = document.fullscreenElement ? words.leaveFullscreen : words.fullscreen;
     });
     document.getElementById('screenshot').addEventListener('click', saveScreenshot);
     listenToKeys();
@@ -233,29 +240,65 @@
   }
 
   // A stage file in the address's fragment, from a share link or the
-  // editor's Play: #stages=DATA[&stage=N][&back], DATA the file's bytes
+  // editor's Play: #stages=DATA[&stage=N][&back][&straight], DATA the file's bytes
   // deflated (raw) in base64url. The game then plays that file from stage N
   // at once: the page presses Enter at the intro and at the menu's first
   // entry, as a player would. With back, inside the editor, the page tells
   // it when the hero is lost, the last stage is won or the game ends.
   const fragment = new URLSearchParams(location.hash.slice(1));
   const shared = fragment.get('stages');
-  const firstStage = Math.max(1, Math.min(32767, Number.parseInt(fragment.get('stage') ?? '1', 10) || 1));
+  // The game keeps it within its own stage range.
+  const firstStage = Number.parseInt(fragment.get('stage') ?? '1', 10) || 1;
   const editor = fragment.has('back') && window.parent !== window ? window.parent : null;
+  // straight: the program goes to the stage with no intro and no menu.
+  const straight = shared !== null && fragment.has('straight');
   document.getElementById('editor-link')?.toggleAttribute('hidden', editor !== null);
+  // The link's file in the editor, to change it.
+  const remix = document.getElementById('remix');
+  if (remix && shared !== null && editor === null) {
+    remix.href = `editor.html#stages=${shared}&stage=${firstStage}`;
+    remix.hidden = false;
+  }
 
+  // Far above any real stage file (the shipped one is some 7 KB): a link
+  // that inflates past it is read no further, whatever it would come to.
+  const linkCap = 4 * 1024 * 1024;
+  const linkTooBig = 'this link holds more than 4 MB of stages: not played';
   async function inflated(text) {
-    const bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    let bytes;
+    try {
+      bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
+    } catch {
+      throw new Error('this link is damaged: its text is not base64url');
+    }
+    if (bytes.length === 0) throw new Error('this link holds no data');
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    let size = 0;
+    try {
+      for (let part = await reader.read(); !part.done; part = await reader.read()) {
+        size += part.value.length;
+        if (size > linkCap) break;
+        parts.push(part.value);
+      }
+    } catch {
+      throw new Error('this link is damaged or cut short: its data does not inflate');
+    }
+    if (size > linkCap) {
+      reader.cancel().catch(() => {});
+      throw new Error(linkTooBig);
+    }
+    const file = new Uint8Array(size);
+    parts.reduce((at, part) => (file.set(part, at), at + part.length), 0);
+    return file;
   }
 
   const pressEnter = () => setTimeout(() => {
     sendKey('keydown', 'Enter', 'PageEnter');
     sendKey('keyup', 'Enter', 'PageEnter');
   }, 0);
-  let intro = true;
-  let menu = true;
+  let intro = !straight;
+  let menu = !straight;
   function follow(line) {
     const event = / (\S+)/.exec(line)?.[1];
     if (event === 'screen' && intro) {
@@ -313,30 +356,27 @@
     kelpoError: showReport,
     kelpoEnded(status) {
       settle();
-      statusLine.textContent = status === 0 ? 'The game has ended. Reload the page to play again.'
-                                            : 'The game has stopped. Reload the page to try again.';
+      statusLine.textContent = status === 0 ? words.ended : words.stopped;
     },
-    onAbort: what => showReport(`The game stopped: ${what}`),
+    onAbort: what => showReport(`${words.stoppedWith}${what}`),
     instantiateWasm(imports, receive) {
       // At once from the compiled module: the module compiles lazily, so
       // there is little to wait for and no task to wait in.
       compiled.then(module => receive(new WebAssembly.Instance(module, imports), module))
-        .catch(error => showReport(`The game could not start: ${error.message}`));
+        .catch(error => showReport(`${words.couldNotStart}${error.message}`));
       return {};
     },
     // The program starts once the data (and a link's stage file) is in.
     preRun: [() => {
       Module.addRunDependency('kelpo-data');
-      Promise.all([data, shared === null ? null : inflated(shared).catch(error => {
-        throw new Error(`The link's stage file cannot be read: ${error.message}`);
-      })]).then(([pack, stages]) => {
+      Promise.all([data, shared === null ? null : inflated(shared)]).then(([pack, stages]) => {
         Module.kelpoData = pack;
-        if (stages) Module.kelpoStageFile = { bytes: stages, stage: firstStage };
+        if (stages) Module.kelpoStageFile = { bytes: stages, stage: firstStage, straight };
         Module.removeRunDependency('kelpo-data');
       }, error => showReport(error.message));
     }],
   };
   window.addEventListener('error', event => {
-    if (firstFrame === null) showReport(`The game could not start: ${event.message}`);
+    if (firstFrame === null) showReport(`${words.couldNotStart}${event.message}`);
   });
 })();

@@ -1,9 +1,11 @@
-// Beside the canvas: the stage played and its name, and the list of the
-// stages reached, from which the next game starts. The furthest stage is kept
+// Beside the canvas: the stage played and its name (stressed for a while as
+// it starts, the page's title card), and the list of the stages reached,
+// from which the next game starts. The furthest stage is kept
 // in the browser's local storage for each stage file (by its digest).
 'use strict';
 
 (() => {
+  const words = window.kelpoTexts;
   const scenes = ['', 'intro', 'menu', 'stage', 'defeat', 'victory', 'picture'];
   const bar = document.getElementById('bar') || document.body;
 
@@ -25,13 +27,17 @@
   const choice = element('start-choice', () => {
     const label = document.createElement('label');
     label.hidden = true;
-    label.append('Start at ', document.createElement('select'));
+    label.append(words.startAt, document.createElement('select'));
     return label;
   });
   const list = choice.querySelector('select');
   list.id = 'start-stage';
 
   const title = document.title;
+  const cardMs = 2000;  // as long as the window's card
+  let card = null;      // the timer that ends it
+  let shownScene = '';
+  let shownStage = 0;
   let names = [];
   let storageKey = null;  // null: nothing is kept (a script plays)
   let furthest = 1;
@@ -52,7 +58,7 @@
     for (let n = 1; n <= reached; ++n) {
       const option = document.createElement('option');
       option.value = String(n);
-      option.textContent = names[n - 1] ? `Stage ${n}, ${names[n - 1]}` : `Stage ${n}`;
+      option.textContent = names[n - 1] ? words.pick(n, names[n - 1]) : words.stage(n);
       list.appendChild(option);
     }
     if (picked && Number(picked) <= reached) list.value = picked;
@@ -75,8 +81,17 @@
       const what = scenes[scene] || '';
       playing.dataset.scene = what;
       const shown = (what === 'stage' || what === 'defeat') && stage > 0;
-      playing.textContent = shown ? (name ? `Stage ${stage}: ${name}` : `Stage ${stage}`) : '';
-      document.title = shown ? `${title} - stage ${stage}${name ? `, ${name}` : ''}` : title;
+      playing.textContent = shown ? (name ? words.stageNamed(stage, name) : words.stage(stage)) : '';
+      document.title = shown ? `${title}${words.title(stage, name)}` : title;
+      // A stage starting (again after a defeat): its card, for a while.
+      if (what !== shownScene || stage !== shownStage) {
+        const starts = what === 'stage' && stage > 0;
+        playing.classList.toggle('card', starts);
+        clearTimeout(card);
+        card = starts ? setTimeout(() => playing.classList.remove('card'), cardMs) : null;
+      }
+      shownScene = what;
+      shownStage = stage;
       if (what === 'stage' && stage > furthest && storageKey) {
         furthest = stage;
         try { localStorage.setItem(storageKey, String(furthest)); } catch (error) { /* not kept */ }
