@@ -35,7 +35,9 @@ grep -q ' game-over reason=victory$' "$work/trace.txt" || fail "the game did not
 # The installed window, when this build has one: kelpo hands it to its window
 # program, which opens it (SDL's dummy driver), and a replay ends it.
 if [ "$kind" = window ]; then
-  [ -x "$prefix/bin/kelpo-windowed" ] || fail "not installed: bin/kelpo-windowed"
+  for file in bin/kelpo-windowed share/man/man6/kelpo-windowed.6; do
+    [ -e "$prefix/$file" ] || fail "not installed: $file"
+  done
   printf '@1 quit\n' >"$work/quit.txt"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/kelpo" --config "$work/kelpo.cfg" --replay "$work/quit.txt" \
     2>"$work/err.txt" || fail "the installed window: $(cat "$work/err.txt")"
