@@ -1,19 +1,14 @@
 // The headless script reader on any bytes; a script it takes then drives a
 // little program of keyboard reads and waits on the virtual clock.
-#include <sstream>
-
 #include "fuzz_pc.h"
+#include "fuzz_script.h"
 
 using namespace kelpo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  std::vector<ScriptEvent> script;
-  try {
-    script = parse_script(in, "fuzz");
-  } catch (const ScriptError&) {
-    return 0;
-  }
+  auto read = fuzz::script_of(data, size);
+  if (!read) return 0;
+  std::vector<ScriptEvent> script = std::move(*read);
   // Shots would write to the disk: the rest of the script is what is driven.
   std::erase_if(script, [](const ScriptEvent& e) { return e.kind == ScriptEvent::Kind::Shot; });
   HeadlessOptions options;

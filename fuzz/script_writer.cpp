@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_script.h"
 #include "script/script.h"
 
 using namespace kelpo;
@@ -21,12 +22,9 @@ bool same(const ScriptEvent& a, const ScriptEvent& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<ScriptEvent> script;
-  try {
-    script = parse_script(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz");
-  } catch (const ScriptError&) {
-    return 0;
-  }
+  const auto read = fuzz::script_of(data, size);
+  if (!read) return 0;
+  const std::vector<ScriptEvent>& script = *read;
   std::string written;
   for (const ScriptEvent& event : script) written += script_line(event, "a comment");
   const std::vector<ScriptEvent> again = parse_script(std::string_view(written), "written");

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     std::puts("usage: kelpo-assets ASSETS RUNDIR\n"
               "Reads the art sources in ASSETS (palettes/, font/, sprites/, tiles/, pictures/) and writes\n"
               "RUNDIR/tiles/*.bsv, RUNDIR/tiles/kelpon.bmp and RUNDIR/palettes/kelpo.pal, and the\n"
-              "desktop icons RUNDIR/icons/hicolor/NxN/apps/kelpo.png.");
+              "desktop icons RUNDIR/icons/hicolor/NxN/apps/kelpo.png and the page's\n"
+              "RUNDIR/icons/web/kelpo-N.png and kelpo-maskable-N.png.");
     return 0;
   }
   if (argc != 3) {

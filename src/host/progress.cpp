@@ -3,6 +3,7 @@
 
 #include "host/atomic_file.h"
 #include "host/paths.h"
+#include "platform/decimal.h"
 #include "platform/errors.h"
 #include "platform/read_file.h"
 #include "platform/safe_text.h"
@@ -100,12 +101,9 @@ std::optional<int> parse_progress(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.rfind(furthest_key, 0) != 0) continue;
     const std::string_view number = line.substr(furthest_key.size());
-    int value = 0;
-    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc{} || stop != number.data() + number.size() || value < 1 || value > highest_stage) {
-      return std::nullopt;
-    }
-    furthest = value;
+    const auto value = parse_whole<int>(number);
+    if (!value || *value < 1 || *value > highest_stage) return std::nullopt;
+    furthest = *value;
   }
   return furthest;
 }

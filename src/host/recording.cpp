@@ -3,6 +3,7 @@
 
 #include "host/data_path.h"
 #include "host/digest.h"
+#include "platform/decimal.h"
 #include "platform/platform.h"
 #include "platform/safe_text.h"
 #include "script/script.h"
@@ -101,11 +102,8 @@ RecordingOrigin recording_origin(std::string_view script) {
       origin.stages_digest = std::string(line.substr(stages_prefix.size()));
     } else if (line.rfind(first_stage_prefix, 0) == 0) {
       const std::string_view number = line.substr(first_stage_prefix.size());
-      int stage = 0;
-      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), stage);
-      if (error == std::errc{} && end == number.data() + number.size() && stage >= 1 && stage <= highest_stage) {
-        origin.first_stage = stage;
-      }
+      const auto stage = parse_whole<int>(number);
+      if (stage && *stage >= 1 && *stage <= highest_stage) origin.first_stage = stage;
     } else if (line == keys_kept_line) {
       origin.keys_kept = true;
     }

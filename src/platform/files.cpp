@@ -67,9 +67,6 @@ std::vector<std::string> dos_components(const std::string& name) {
 }
 
 constexpr std::size_t window_bytes = 64 * 1024;
-// The longest string BASIC could hold: a longer line or field is refused
-// rather than held whole, however large the file.
-constexpr std::size_t longest_text = 32767;
 
 OpenFile& open_file(Platform& pc, int number, const char* what) {
   auto it = pc.files.open.find(number);

@@ -13,6 +13,10 @@ namespace kelpo {
 
 using FileBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
+// The longest string BASIC could hold: a longer line or field is refused
+// rather than held whole, however large the file.
+inline constexpr std::size_t longest_text = 32767;
+
 // A host file descriptor, closed when its holder goes.
 class Descriptor {
  public:

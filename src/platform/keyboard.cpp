@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/backend.h"
+#include "platform/decimal.h"
 #include "platform/platform.h"
 
 namespace kelpo {
@@ -24,10 +25,8 @@ constexpr NamedKey named_keys[] = {
 
 std::optional<int> number_after(std::string_view text, std::string_view prefix) {
   if (text.size() <= prefix.size() || text.substr(0, prefix.size()) != prefix) return std::nullopt;
-  int value = 0;
-  const auto digits = text.substr(prefix.size());
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error != std::errc{} || end != digits.data() + digits.size() || value < 0 || value > 255) return std::nullopt;
+  const auto value = parse_whole<int>(text.substr(prefix.size()));
+  if (!value || *value < 0 || *value > 255) return std::nullopt;
   return value;
 }
 

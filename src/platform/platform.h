@@ -21,8 +21,8 @@
 namespace kelpo {
 
 // Where --record's keys go: each key that enters the buffer, and the quit,
-// with the keyboard read that sees it (script::ScriptRecorder writes them as
-// a script). False when it could not keep them.
+// with the keyboard read that sees it; the script library writes them as a
+// script. False when they could not be kept.
 class KeyRecorder {
  public:
   virtual ~KeyRecorder() = default;

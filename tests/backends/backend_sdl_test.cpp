@@ -458,7 +458,10 @@ TEST_F(PlayedWindow, AStageStartingShowsItsCardOverThePictureTillTheGameMovesOn)
   EXPECT_LT(window_top().right, 0) << "gone when the stage is lost";
   tell({Scene::Stage, 3, "Le mur de briques"});
   shown();
-  EXPECT_GE(window_top().right, 0) << "again as it starts again";
+  EXPECT_LT(window_top().right, 0) << "not for the same stage played again";
+  tell({Scene::Stage, 4, "Le pont de bois"});
+  shown();
+  EXPECT_GE(window_top().right, 0) << "the next stage's";
 }
 
 TEST_F(PlayedWindow, F2IsNotTheWindowsOutsideTheMenuOrWithNothingToPick) {

@@ -87,9 +87,11 @@ struct BadLine {
 
 void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
 
-class BadCommandLineTest : public ::testing::TestWithParam<BadLine> {};
+class NamedFileTest : public ::testing::TestWithParam<BadLine> {};
 
-TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
+// The files the command line names, refused before the game starts (the
+// command line's own refusals are tested on its reader: tests/host).
+TEST_P(NamedFileTest, SaysWhichFileAndGivesStatusTwo) {
   Scratch scratch;
   fs::create_directories(scratch.path / "folder");
   ::mkfifo((scratch.path / "fifo").c_str(), 0600);
@@ -107,20 +109,8 @@ TEST_P(BadCommandLineTest, SaysWhichValueAndGivesStatusTwo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, BadCommandLineTest,
+    Files, NamedFileTest,
     ::testing::Values(
-        BadLine{"until_not_a_number", {"--headless", "--until", "nan"}, "--until is not a number: 'nan'"},
-        BadLine{"until_infinite", {"--headless", "--until", "inf"}, "--until is infinite: 'inf'"},
-        BadLine{"until_past_the_range", {"--headless", "--until", "1e40"}, "--until out of range: '1e40'"},
-        BadLine{"until_past_any_double", {"--headless", "--until", "1e999"}, "--until out of range: '1e999'"},
-        BadLine{"scale_past_int", {"--scale", "99999999999"}, "--scale out of range: '99999999999'"},
-        BadLine{"scale_negative", {"--scale", "-1"}, "--scale out of range: '-1'"},
-        BadLine{"start_tick_past_the_counter", {"--headless", "--start-tick", "99999999999"},
-                "--start-tick out of range: '99999999999'"},
-        BadLine{"start_tick_negative", {"--headless", "--start-tick", "-1"}, "bad number for --start-tick: '-1'"},
-        BadLine{"stage_zero", {"--headless", "--stage", "0"}, "--stage out of range: '0' (1 to 32767)"},
-        BadLine{"stage_past_int", {"--headless", "--stage", "99999999999"}, "--stage out of range: '99999999999'"},
-        BadLine{"stage_past_a_stage_number", {"--headless", "--stage", "40000"}, "--stage out of range: '40000'"},
         BadLine{"script_a_directory", {"--headless", "--script", "{dir}/folder"}, "script '{dir}/folder': a folder, not a file"},
         BadLine{"script_without_end", {"--headless", "--script", "/dev/zero"}, "script '/dev/zero': a device, not a file"},
         BadLine{"script_missing", {"--headless", "--script", "{dir}/none.txt"},
@@ -135,11 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"config_a_link_loop", {"--headless", "--config", "{dir}/loop.cfg"},
                 "cannot read settings '{dir}/loop.cfg': Too many levels of symbolic links"},
         BadLine{"config_missing", {"--headless", "--config", "{dir}/none.cfg"},
-                "cannot read settings '{dir}/none.cfg': No such file or directory"},
-        BadLine{"control_bytes_escaped", {"--headless", "--until", "\x1b]0;owned\x07"},
-                "bad number for --until: '\\x1b]0;owned\\x07'"},
-        BadLine{"long_argument_cut", {"--headless", "--" + std::string(100000, 'x')},
-                "unknown option '--" + std::string(198, 'x') + "…'"}),
+                "cannot read settings '{dir}/none.cfg': No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {

@@ -572,39 +572,37 @@ TEST(Clock, UntilEndsTheRunThere) {
   EXPECT_EQ(run.events(), std::vector<std::string>{"screen mode=text"});
 }
 
-struct BadLine {
+// One run of the real program for each way it ends: what it prints where,
+// and its status.
+struct ExitCase {
   const char* name;
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // {broken}: a data folder without the hero's first pose
+  int status;
+  std::string err;  // the start of standard error ("" for nothing at all)
 };
 
-// Named by its case in test listings.
-void PrintTo(const BadLine& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
-class CommandLineTest : public ::testing::TestWithParam<BadLine> {};
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(CommandLineTest, BadCommandLinesGiveOneLineAndStatusTwo) {
+TEST_P(ExitStatus, EachEndHasItsStatusAndAtMostOneLineOnStandardError) {
   Scratch scratch;
-  write_text(scratch.path / "bad.script", "# a key without a name\n@1 key\n");
+  const fs::path broken = scratch.data_copy();
+  fs::remove(broken / "tiles" / "olim.bsv");
   std::vector<std::string> args;
-  for (const std::string& arg : GetParam().args) args.push_back(arg == "BAD" ? (scratch.path / "bad.script").string() : arg);
+  for (const std::string& arg : GetParam().args) args.push_back(arg == "{broken}" ? broken.string() : arg);
   const Outcome run = run_kelpo_raw(scratch, args);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(run.err.rfind("kelpo: ", 0), 0U) << run.err;
+  EXPECT_EQ(run.status, GetParam().status) << run.err;
+  EXPECT_EQ(run.err.substr(0, GetParam().err.size()), GetParam().err) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), GetParam().err.empty() ? 0 : 1) << run.err;
   EXPECT_EQ(run.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, CommandLineTest,
-    ::testing::Values(BadLine{"unknown_option", {"--bogus"}}, BadLine{"stray_argument", {"game"}},
-                      BadLine{"scale_not_a_number", {"--scale", "big"}}, BadLine{"scale_zero", {"--scale", "0"}},
-                      BadLine{"missing_value", {"--headless", "--until"}},
-                      BadLine{"script_without_headless", {"--script", "BAD"}},
-                      BadLine{"scale_with_headless", {"--headless", "--scale", "2"}},
-                      BadLine{"start_tick_past_midnight", {"--headless", "--start-tick", "1573040"}},
-                      BadLine{"negative_until", {"--headless", "--until", "-5"}},
-                      BadLine{"missing_script", {"--headless", "--script", "/nonexistent/kelpo.script"}},
-                      BadLine{"bad_script", {"--headless", "--script", "BAD"}}),
+    Ends, ExitStatus,
+    ::testing::Values(ExitCase{"until_its_time", {"--headless", "--data", run_dir().string(), "--until", "50"}, 0, ""},
+                      ExitCase{"an_error_report", {"--headless", "--data", "{broken}"}, 1, "kelpo: "},
+                      ExitCase{"a_bad_command_line", {"--headless", "--bogus"}, 2, "kelpo: unknown option '--bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpShowsBothFormsOnStandardOutput) {

@@ -4,27 +4,9 @@
 # Exits 77 (skipped) when the tools are missing.
 set -u
 run_dir=$1
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
-done
-work=$(mktemp -d)
-x_server_pid=""
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
 # An X server of our own, so that it can be ended under the window.
 . "$(dirname "$0")/window_rig.sh"
-x_server
-window_env
+window_test
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!

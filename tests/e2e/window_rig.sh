@@ -1,7 +1,34 @@
-# What the window tests share, sourced by them: an X server of their own,
-# the drivers, the player's files kept out of the test (and the test's out of
-# theirs), the sanitizer's suppressions, and the wait for kelpo's window.
-# Needs $work and fail().
+# What the window tests share, sourced by them: their start, an X server of
+# their own, the drivers, the player's files kept out of the test (and the
+# test's out of theirs), the sanitizer's suppressions, and the wait for
+# kelpo's window. Without window_test, needs $work and fail().
+
+# window_test [TOOL...]: the start of a window test. Skips it (status 77)
+# when Xvfb, xdotool or a TOOL is missing; makes $work and fail(); on exit
+# ends kelpo ($pid) and the X server and removes $work; starts the X server
+# and sets the window's environment.
+window_test() {
+  local tool
+  for tool in Xvfb xdotool "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
+  done
+  work=$(mktemp -d)
+  pid=""
+  x_server_pid=""
+  trap window_test_cleanup EXIT
+  fail() {
+    echo "FAIL: $*"
+    exit 1
+  }
+  x_server
+  window_env
+}
+
+window_test_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null
+  rm -rf "$work"
+}
 
 # x_server: starts a virtual X server on a display it picks itself, so that
 # tests starting theirs at the same moment never take the same one; sets

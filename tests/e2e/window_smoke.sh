@@ -7,27 +7,9 @@ set -u
 
 run_dir=$1
 close_tool=$2
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: no $tool"; exit 77; }
-done
 [ -x "$close_tool" ] || { echo "skipped: no close_window tool"; exit 77; }
-work=$(mktemp -d)
-pid=""
-x_server_pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$x_server_pid" ] && kill "$x_server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 . "$(dirname "$0")/window_rig.sh"
-x_server
-window_env
+window_test import convert
 
 (cd "$run_dir" && exec ./kelpo) >"$work/out.txt" 2>&1 &
 pid=$!

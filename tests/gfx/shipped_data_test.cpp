@@ -22,7 +22,7 @@ class ShippedData : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* run_dir = std::getenv("KELPO_RUN_DIR");
-    if (run_dir == nullptr || !std::filesystem::exists(std::filesystem::path(run_dir) / "tiles" / "merci.bsv")) {
+    if (run_dir == nullptr || !std::filesystem::exists(std::filesystem::path(run_dir) / "tiles" / sprite_roles()[0].file)) {
       GTEST_SKIP() << "no data files in the run directory yet";
     }
     pc.files.root = run_dir;

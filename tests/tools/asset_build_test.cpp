@@ -10,6 +10,7 @@
 #include "art/bmp.h"
 #include "art/bsv.h"
 #include "art/build.h"
+#include "art/icon.h"
 #include "art/png_io.h"
 #include "art/roles.h"
 #include "tools/tool_test_support.h"
@@ -40,6 +41,36 @@ std::string grid_of(int width, int height) {
   std::string text = "colour . 0\ngrid\n";
   for (int y = 0; y < height; ++y) text += std::string(static_cast<std::size_t>(width), '.') + "\n";
   return text;
+}
+
+// A maskable icon is cut to any shape that keeps the circle of 40 % of its
+// side round its middle: the square is opaque, the hero inside that circle.
+TEST(Icons, TheMaskableOnesAreOpaqueWithTheHeroInTheCircleEveryShapeKeeps) {
+  const BuiltArt art = build_art(shipped_assets);
+  for (const int size : web_icon_sizes) {
+    const RgbaImage icon = maskable_icon_image(art, size);
+    ASSERT_EQ(icon.pixels.size(), static_cast<std::size_t>(size * size));
+    int hero = 0;
+    int outside = 0;
+    int clear = 0;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const std::uint32_t p = icon.pixels[static_cast<std::size_t>(y * size + x)];
+        if (p >> 24 != 0xFF) ++clear;
+        if (p == maskable_background) continue;
+        ++hero;
+        const double dx = x + 0.5 - size / 2.0;
+        const double dy = y + 0.5 - size / 2.0;
+        if (dx * dx + dy * dy > 0.4 * size * 0.4 * size) ++outside;
+      }
+    }
+    EXPECT_EQ(clear, 0) << size;
+    EXPECT_EQ(outside, 0) << size;
+    EXPECT_GT(hero, size * size / 10) << size << ": the hero, large enough to see";
+  }
+  // The plain ones: the hero on transparency, filling the square.
+  const RgbaImage plain = icon_image(art, 192);
+  EXPECT_EQ(plain.pixels.front() >> 24, 0U);
 }
 
 TEST(AssetBuild, WritesWhatTheGameReads) {

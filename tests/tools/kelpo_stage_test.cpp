@@ -57,11 +57,12 @@ std::string lf_after_line(int number) {
   return text;
 }
 
+// Where each finding is and how bad; what it says is in the kept listing
+// (damaged_checks.txt), once for every row.
 struct Expected {
   int line;
   int stage;
   bool error;
-  std::string text = {};  // checked when given
 };
 
 struct Damage {
@@ -100,59 +101,30 @@ std::vector<Damage> damages() {
       {"a_line_ending_in_lf_alone", lf_after_line(3), {{3, 1, false}, {5, 1, true}}},
       {"a_stage_line_as_the_last_line", joined(good_file()) + "[ STG 3]\r\n", {{32, 3, false}}},
       // A key line missing: the game's search takes the next stage's.
-      {"no_start_y_line", without_line(6),
-       {{5, 1, true,
-         "stage 1 has no KELPOY line before stage 2's \"[ STG\" line (line 17): the game takes stage 2's start and "
-         "grid for stage 1, and the file plays as 1 stage"}}},
-      {"no_start_x_line", without_line(5),
-       {{4, 1, true,
-         "stage 1 has no KELPOX line before stage 2's \"[ STG\" line (line 17): the game takes stage 2's start and "
-         "grid for stage 1, and the file plays as 1 stage"}}},
-      {"no_stage_line", without_line(4),
-       {{4, 1, true,
-         "stage 1 has no \"[ STG\" line before its KELPOX line: the game passes over it to the next \"[ STG\" line "
-         "(line 17) and takes that stage for stage 1, and the file plays as 1 stage"}}},
-      {"no_stage_line_in_the_last_stage", without_line(18),
-       {{18, 2, true,
-         "stage 2 has no \"[ STG\" line before its KELPOX line: the game passes over the stage and finds no further "
-         "one, and the file plays as 1 stage"}}},
+      {"no_start_y_line", without_line(6), {{5, 1, true}}},
+      {"no_start_x_line", without_line(5), {{4, 1, true}}},
+      {"no_stage_line", without_line(4), {{4, 1, true}}},
+      {"no_stage_line_in_the_last_stage", without_line(18), {{18, 2, true}}},
       // Rows too few or too many: said once, and nothing of what follows from it.
-      {"a_grid_row_left_out", without_line(10),
-       {{7, 1, true,
-         "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
-         "16 (\"\") is read as its bottom row"}}},
+      {"a_grid_row_left_out", without_line(10), {{7, 1, true}}},
       {"two_grid_rows_left_out", joined([] {
          auto lines = good_file();
          lines.erase(lines.begin() + 9, lines.begin() + 11);
          return lines;
-       }()),
-       {{7, 1, true,
-         "stage 1 has 8 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so lines "
-         "15 to 16 are read as its rows 9 to 10"}}},
-      {"a_grid_row_left_out_of_the_last_stage", without_line(25),
-       {{21, 2, true,
-         "stage 2 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
-         "30 (\"The end\") is read as its bottom row"}}},
+       }()), {{7, 1, true}}},
+      {"a_grid_row_left_out_of_the_last_stage", without_line(25), {{21, 2, true}}},
       {"a_line_before_a_grid_of_nine_rows", [] {
          auto lines = good_file();
          lines.erase(lines.begin() + 9);
          lines.insert(lines.begin() + 6, "");
          return joined(lines);
-       }(),
-       {{8, 1, true,
-         "stage 1 has 9 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid, so line "
-         "7 (\"\") is read as its top row"}}},
-      {"a_grid_row_too_many", inserted(10, fixtures::ground_row),
-       {{7, 1, true,
-         "stage 1 has 11 grid lines, not 10: the game reads the 10 lines after its KELPOY line as the grid and "
-         "passes over the rest, from line 17 on"}}},
+       }(), {{8, 1, true}}},
+      {"a_grid_row_too_many", inserted(10, fixtures::ground_row), {{7, 1, true}}},
       // Prose with figures after a grid is no eleventh row.
       {"figures_after_the_grid", inserted(17, "# 0000000000000000 is a row of sky"), {}},
       // The game refuses a line longer than a string can be, the preamble's too.
-      {"a_preamble_line_too_long", with_line(1, std::string(40000, 'x')),
-       {{1, 1, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},
-      {"a_grid_line_too_long", with_line(24, "|" + std::string(40000, '0') + "|"),
-       {{24, 2, true, "this line is longer than 32767 characters: the game stops with \"String too long\""}}},
+      {"a_preamble_line_too_long", with_line(1, std::string(40000, 'x')), {{1, 1, true}}},
+      {"a_grid_line_too_long", with_line(24, "|" + std::string(40000, '0') + "|"), {{24, 2, true}}},
   };
 }
 
@@ -170,9 +142,6 @@ TEST_P(CheckDamaged, IsToldWhereAndHowBad) {
     EXPECT_EQ(problems[i].line, GetParam().problems[i].line) << listing.str();
     EXPECT_EQ(problems[i].stage, GetParam().problems[i].stage) << listing.str();
     EXPECT_EQ(problems[i].error, GetParam().problems[i].error) << listing.str();
-    if (!GetParam().problems[i].text.empty()) {
-      EXPECT_EQ(problems[i].text, GetParam().problems[i].text);
-    }
   }
 }
 

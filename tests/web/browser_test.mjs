@@ -422,6 +422,42 @@ describe('the page in Chromium', () => {
     }
   });
 
+  test("the game is kept as it is first played, the editor's files only once the editor is opened", async () => {
+    const own = await serveSite(siteDir);
+    const context = await browser.newContext();
+    const keptNames = page => page.evaluate(async () => {
+      const names = await caches.keys();
+      if (names.length !== 1) return [];
+      return (await (await caches.open(names[0])).keys()).map(request => new URL(request.url).pathname.slice(1));
+    });
+    try {
+      const page = await context.newPage();
+      await page.goto(own.url);
+      await page.waitForFunction(async () => {
+        await navigator.serviceWorker.ready;
+        return navigator.serviceWorker.controller !== null;
+      }, null, { timeout: 20000 });
+      await until(async () => (await keptNames(page)).includes('kelpo.wasm'), 'the game kept');
+      assert.deepEqual((await keptNames(page)).filter(name => /editor/.test(name)), [], 'nothing of the editor yet');
+
+      await page.goto(`${own.url}editor.html`);
+      const editorFiles = ['editor.html', 'editor.js', 'kelpo-editor.js', 'kelpo-editor.wasm'];
+      await until(async () => {
+        const kept = await keptNames(page);
+        return editorFiles.every(name => kept.includes(name));
+      }, 'the editor kept once opened');
+      own.server.close();
+      own.server.closeAllConnections();
+      await context.setOffline(true);
+      await page.reload();
+      assert.equal(await page.evaluate(() => document.title.length > 0 && document.readyState !== 'loading'), true);
+      assert.match(await page.textContent('h1'), /editor/i, 'the editor, offline');
+    } finally {
+      await context.close();
+      own.server.close();
+    }
+  });
+
   test('beside the canvas: the stage played, and the stages reached to start from', async () => {
     const stages = readFileSync(join(runDir, 'ind/kelpo.stg'));
     let hash = 14695981039346656037n;

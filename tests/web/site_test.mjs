@@ -3,7 +3,7 @@
 // every file the folder holds, the port asked for or none.
 //   KELPO_SITE_DIR (build-web/site)
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { tmpdir } from 'node:os';
@@ -27,8 +27,12 @@ function get(url, headers = {}) {
   });
 }
 
-// The files the service worker keeps, as the build wrote them into it.
-const keptBy = worker => JSON.parse(/\["\.\/"(?:,"[^"]*")*\]/.exec(readFileSync(worker, 'utf8'))[0]);
+// The files the service worker keeps, as the build wrote them into it: the
+// game's (the list with the site's root), then the editor's.
+const listsIn = worker => [...readFileSync(worker, 'utf8').matchAll(/\[(?:"[^"]*"(?:,"[^"]*")*)?\]/g)].map(m => JSON.parse(m[0]));
+const gameKeptBy = worker => listsIn(worker).find(list => list[0] === './');
+const editorKeptBy = worker => listsIn(worker).find(list => list.includes('editor.html')) ?? [];
+const keptBy = worker => [...gameKeptBy(worker), ...editorKeptBy(worker)];
 
 function filesUnder(dir, prefix = '') {
   return readdirSync(dir, { withFileTypes: true }).flatMap(entry =>
@@ -69,13 +73,35 @@ describe('the site', () => {
     assert.equal(gzip.status, 200);
   });
 
-  test('the manifest names the game and its icons, which are there', async () => {
+  // A PNG's width, height and colour type, from its header.
+  const pngHeader = body => ({ png: body.subarray(1, 4).toString() === 'PNG', width: body.readUInt32BE(16),
+                               height: body.readUInt32BE(20) });
+
+  test('the manifest names the game and its icons, which are there at their sizes: 192 and 512 px, maskable too', async () => {
     const response = await get(`${url}kelpo.webmanifest`);
     assert.equal(response.headers['content-type'], 'application/manifest+json');
     const manifest = JSON.parse(response.body);
     assert.equal(manifest.name, 'Tromblevix Super kelpo');
-    assert.ok(manifest.icons.some(icon => Number(icon.sizes.split('x')[0]) >= 144), 'an icon large enough to install');
-    for (const icon of manifest.icons) assert.equal((await get(`${url}${icon.src}`)).status, 200, icon.src);
+    for (const icon of manifest.icons) {
+      const fetched = await get(`${url}${icon.src}`);
+      assert.equal(fetched.status, 200, icon.src);
+      const [width, height] = icon.sizes.split('x').map(Number);
+      assert.deepEqual(pngHeader(fetched.body), { png: true, width, height }, icon.src);
+    }
+    for (const purpose of ['any', 'maskable']) {
+      for (const size of ['192x192', '512x512']) {
+        assert.ok(manifest.icons.some(icon => icon.purpose === purpose && icon.sizes === size), `${purpose} ${size}`);
+      }
+    }
+  });
+
+  test("the page's favicon is the game's icon", async () => {
+    const page = (await get(url)).body.toString();
+    const href = /<link rel="icon" href="([^"]+)" sizes="(\d+)x\2"/.exec(page);
+    assert.ok(href, 'a favicon');
+    const icon = await get(`${url}${href[1]}`);
+    assert.equal(icon.status, 200);
+    assert.deepEqual(pngHeader(icon.body), { png: true, width: Number(href[2]), height: Number(href[2]) });
   });
 
   test('the port asked for is taken: no other one', async () => {
@@ -86,9 +112,53 @@ describe('the site', () => {
     other.close();
   });
 
-  test('the service worker keeps every file of the site, and each is compressed beside it', () => {
+  // The serve script, once it has said its first line or ended; said()
+  // is all it has printed so far.
+  async function startServing(...args) {
+    const child = spawn(process.execPath, [join(root, 'tools/web/serve.mjs'), siteDir, ...args]);
+    const chunks = [];
+    const ended = new Promise(done => child.on('exit', status => done(status)));
+    await new Promise(done => {
+      child.stdout.on('data', chunk => { chunks.push(chunk); if (chunk.includes(10)) done(); });
+      child.stderr.on('data', chunk => chunks.push(chunk));
+      ended.then(done);
+    });
+    return { child, ended, said: () => Buffer.concat(chunks).toString() };
+  }
+
+  for (const { host, reach, says, warns } of [
+    { host: undefined, reach: '127.0.0.1', says: /^kelpo: serving .* on 127\.0\.0\.1 port (\d+): http:\/\/127\.0\.0\.1:\1\/ /, warns: false },
+    { host: '0.0.0.0', reach: '127.0.0.1', says: /^kelpo: serving .* on 0\.0\.0\.0 port (\d+): http:\/\/\S+:\1\/ /, warns: true },
+    { host: '::1', reach: '[::1]', says: /^kelpo: serving .* on ::1 port (\d+): http:\/\/\[::1\]:\1\/ /, warns: false },
+  ]) {
+    test(`served on ${host ?? 'the default address'}: it says where${warns ? ', and that offline play and install need HTTPS' : ''}`, async () => {
+      const { child, said } = await startServing('0', ...(host ? ['--host', host] : []));
+      try {
+        const port = says.exec(said())?.[1];
+        assert.ok(port, said());
+        assert.equal((await get(`http://${reach}:${port}/kelpo.webmanifest`)).status, 200);
+        await new Promise(done => setTimeout(done, 200));  // the next line, if any
+        assert.equal(/only over HTTPS or from localhost/.test(said()), warns, said());
+      } finally {
+        child.kill();
+      }
+    });
+  }
+
+  test('an address the machine does not have: one line and status 1; a bad one: status 2', async () => {
+    const missing = await startServing('0', '--host', '203.0.113.77');
+    assert.equal(await missing.ended, 1);
+    assert.match(missing.said(), /^kelpo: cannot serve on 203\.0\.113\.77 port 0: no such address here\n$/);
+    const bad = await startServing('0', '--host', 'a b');
+    assert.equal(await bad.ended, 2);
+  });
+
+  test("the service worker keeps every file of the site, the editor's apart, and each is compressed beside it", () => {
     const files = filesUnder(siteDir).filter(name => !/\.(gz|br)$/.test(name)).sort();
-    assert.deepEqual(keptBy(join(siteDir, 'sw.js')).sort(), ['./', ...files.filter(name => name !== 'sw.js')].sort());
+    const worker = join(siteDir, 'sw.js');
+    assert.deepEqual(keptBy(worker).sort(), ['./', ...files.filter(name => name !== 'sw.js')].sort());
+    assert.deepEqual(editorKeptBy(worker).sort(), files.filter(name => /^(kelpo-)?editor[-.]/.test(name)).sort());
+    assert.ok(['index.html', 'kelpo.wasm', 'kelpo.data', 'kelpo.js'].every(name => gameKeptBy(worker).includes(name)));
     for (const name of files.filter(name => !name.endsWith('.png'))) {
       assert.ok(existsSync(join(siteDir, `${name}.br`)) && existsSync(join(siteDir, `${name}.gz`)), name);
     }

@@ -19,9 +19,9 @@ const IndexedImage& hero(const BuiltArt& art) {
   throw ArtError("no hero image for the icons");
 }
 
-}  // namespace
-
-RgbaImage icon_image(const BuiltArt& art, int size) {
+// The hero's outline blown up into room x room pixels in the middle of a
+// size x size icon on background.
+RgbaImage hero_icon(const BuiltArt& art, int size, int room, std::uint32_t background) {
   const IndexedImage& image = hero(art);
   // The hero's outline: colour 0 is the background.
   int left = image.width, top = image.height, right = -1, bottom = -1;
@@ -39,12 +39,12 @@ RgbaImage icon_image(const BuiltArt& art, int size) {
   const int h = bottom - top + 1;
   const int side = std::max(w, h);
   // Whole multiples where they fit, so the icon keeps the game's square pixels.
-  const double scale = size >= side ? static_cast<double>(size / side) : static_cast<double>(size) / side;
+  const double scale = room >= side ? static_cast<double>(room / side) : static_cast<double>(room) / side;
   const int shown_w = static_cast<int>(w * scale);
   const int shown_h = static_cast<int>(h * scale);
   const int x0 = (size - shown_w) / 2;
   const int y0 = (size - shown_h) / 2;
-  RgbaImage icon{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size * size), 0)};
+  RgbaImage icon{size, size, std::vector<std::uint32_t>(static_cast<std::size_t>(size * size), background)};
   for (int y = 0; y < shown_h; ++y) {
     for (int x = 0; x < shown_w; ++x) {
       const std::uint8_t index = image.at(left + static_cast<int>(x / scale), top + static_cast<int>(y / scale));
@@ -57,25 +57,40 @@ RgbaImage icon_image(const BuiltArt& art, int size) {
   return icon;
 }
 
+void write_png(const RgbaImage& icon, const std::filesystem::path& path) {
+  std::filesystem::create_directories(path.parent_path());
+  std::vector<std::uint8_t> rgba;
+  for (const std::uint32_t p : icon.pixels) {
+    rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
+  }
+  png_image out{};
+  out.version = PNG_IMAGE_VERSION;
+  out.width = static_cast<png_uint_32>(icon.width);
+  out.height = static_cast<png_uint_32>(icon.height);
+  out.format = PNG_FORMAT_RGBA;
+  if (png_image_write_to_file(&out, path.string().c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+    throw ArtError(path.string() + ": " + out.message);
+  }
+}
+
+}  // namespace
+
+RgbaImage icon_image(const BuiltArt& art, int size) { return hero_icon(art, size, size, 0); }
+
+RgbaImage maskable_icon_image(const BuiltArt& art, int size) {
+  // A square in a circle of 0.4 x size round the middle: 0.8 / sqrt(2) of the side.
+  return hero_icon(art, size, static_cast<int>(size * 0.56), maskable_background);
+}
+
 void write_icons(const BuiltArt& art, const std::filesystem::path& dir) {
   for (const int size : icon_sizes) {
-    const RgbaImage icon = icon_image(art, size);
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    const std::filesystem::path path = dir / "hicolor" / name / "apps" / "kelpo.png";
-    std::filesystem::create_directories(path.parent_path());
-    std::vector<std::uint8_t> rgba;
-    for (const std::uint32_t p : icon.pixels) {
-      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                               static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 24)});
-    }
-    png_image out{};
-    out.version = PNG_IMAGE_VERSION;
-    out.width = static_cast<png_uint_32>(size);
-    out.height = static_cast<png_uint_32>(size);
-    out.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&out, path.string().c_str(), 0, rgba.data(), 0, nullptr) == 0) {
-      throw ArtError(path.string() + ": " + out.message);
-    }
+    write_png(icon_image(art, size), dir / "hicolor" / name / "apps" / "kelpo.png");
+  }
+  for (const int size : web_icon_sizes) {
+    write_png(icon_image(art, size), dir / "web" / ("kelpo-" + std::to_string(size) + ".png"));
+    write_png(maskable_icon_image(art, size), dir / "web" / ("kelpo-maskable-" + std::to_string(size) + ".png"));
   }
 }
 

@@ -75,8 +75,9 @@ struct Command {
     return value;
   }
 
-  bool flag(const std::string& key) const {
-    const std::string value = text(key, "no");
+  // yes or no; fallback when the setting is not given.
+  bool flag(const std::string& key, bool fallback = false) const {
+    const std::string value = text(key, fallback ? "yes" : "no");
     if (value != "yes" && value != "no") fail(key + "= must be yes or no");
     return value == "yes";
   }
@@ -152,12 +153,12 @@ void draw_text(IndexedImage& image, const Command& c, const PictureContext& cont
   if (context.font == nullptr) c.fail("no font");
   LetterStyle style;
   style.scale = c.number("scale", 1);
-  style.smooth = c.text("smooth", "yes") == "yes";
+  style.smooth = c.flag("smooth", true);
   style.spacing = c.number("spacing", -1);
   style.weight = c.number("weight", 0);
   if (style.weight < 0 || style.weight > 4) c.fail("weight= must be 0 to 4");
   std::tie(style.ramp_low, style.ramp_high) = c.ramp("ramp");
-  style.bevel = c.text("bevel", "yes") == "yes";
+  style.bevel = c.flag("bevel", true);
   style.outline = c.colour("outline", -1);
   style.outline_width = c.number("outline_width", 1);
   style.shadow = c.colour("shadow", -1);

@@ -78,57 +78,6 @@ struct RawPng {
   int plte_count = 0;
 };
 
-// First pass: header only, so that the caller can size the rows.
-bool read_header(std::FILE* file, PngFailure& failure, RawPng& raw) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  raw.width = png_get_image_width(png, info);
-  raw.height = png_get_image_height(png, info);
-  raw.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
-  raw.channels = raw.indexed ? 1 : 4;
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-bool read_rows(std::FILE* file, PngFailure& failure, RawPng& raw, png_bytepp rows) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  if (raw.indexed) {
-    png_colorp plte = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &plte, &count) != 0) {
-      raw.plte_count = count;
-      std::memcpy(raw.plte, plte, sizeof(png_color) * static_cast<std::size_t>(count));
-    }
-    png_set_packing(png);
-  } else {
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  }
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  png_read_image(png, rows);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
 // The palette index of a colour, as written in the palette file or as the
 // game shows it; an indexed PNG's own index first, so that a PNG written by
 // to-png comes back byte for byte.
@@ -186,6 +135,59 @@ struct DecodedPng {
   }
 };
 
+// The largest image the art takes: beyond any the game can use.
+constexpr png_uint_32 largest_side = 4096;
+
+enum class PngRead { Read, Failed, BadSize };
+
+// The header, then (when its size is one the game can use) the rows into
+// png.data, as indexes or RGBA, in one pass. rows is the caller's, as a local
+// of this frame would be lost to libpng's longjmp.
+PngRead read_png_rows(std::FILE* file, PngFailure& failure, DecodedPng& png, std::vector<png_bytep>& rows) {
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
+  if (p == nullptr) return PngRead::Failed;
+  png_infop info = png_create_info_struct(p);
+  if (info == nullptr || setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    return PngRead::Failed;
+  }
+  png_init_io(p, file);
+  png_read_info(p, info);
+  RawPng& raw = png.raw;
+  raw.width = png_get_image_width(p, info);
+  raw.height = png_get_image_height(p, info);
+  raw.indexed = png_get_color_type(p, info) == PNG_COLOR_TYPE_PALETTE;
+  raw.channels = raw.indexed ? 1 : 4;
+  if (raw.width == 0 || raw.height == 0 || raw.width > largest_side || raw.height > largest_side) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    return PngRead::BadSize;
+  }
+  if (raw.indexed) {
+    png_colorp plte = nullptr;
+    int count = 0;
+    if (png_get_PLTE(p, info, &plte, &count) != 0) {
+      raw.plte_count = count;
+      std::memcpy(raw.plte, plte, sizeof(png_color) * static_cast<std::size_t>(count));
+    }
+    png_set_packing(p);
+  } else {
+    png_set_expand(p);
+    png_set_strip_16(p);
+    png_set_gray_to_rgb(p);
+    png_set_add_alpha(p, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(p);
+  png_read_update_info(p, info);
+  png.stride = raw.width * static_cast<std::size_t>(raw.channels);
+  png.data.resize(png.stride * raw.height);
+  rows.resize(raw.height);
+  for (std::size_t y = 0; y < raw.height; ++y) rows[y] = png.data.data() + y * png.stride;
+  png_read_image(p, rows.data());
+  png_read_end(p, nullptr);
+  png_destroy_read_struct(&p, &info, nullptr);
+  return PngRead::Read;
+}
+
 // An index past the PNG's own colour table has no colour: libpng only warns of it.
 void check_indexes(const DecodedPng& png, const std::string& name) {
   const RawPng& raw = png.raw;
@@ -201,20 +203,17 @@ void check_indexes(const DecodedPng& png, const std::string& name) {
 // The whole image, refused on any failure or warning of libpng's and on a
 // size the game cannot use.
 DecodedPng decode_png(std::FILE* file, const std::string& name) {
-  PngFailure failure;  // a warning of either pass refuses the file
+  PngFailure failure;
   DecodedPng png;
-  RawPng& raw = png.raw;
-  if (!read_header(file, failure, raw)) throw ArtError(name + ": bad PNG: " + failure.message);
-  if (raw.width == 0 || raw.height == 0 || raw.width > 4096 || raw.height > 4096)
-    throw ArtError(name + ": PNG of " + std::to_string(raw.width) + "x" + std::to_string(raw.height) +
-                   " is not a size the game can use");
-  png.stride = raw.width * static_cast<std::size_t>(raw.channels);
-  png.data.resize(png.stride * raw.height);
-  std::vector<png_bytep> rows(raw.height);
-  for (std::size_t y = 0; y < raw.height; ++y) rows[y] = png.data.data() + y * png.stride;
-  std::rewind(file);
-  if (!read_rows(file, failure, raw, rows.data())) throw ArtError(name + ": bad PNG: " + failure.message);
-  if (raw.indexed) check_indexes(png, name);
+  std::vector<png_bytep> rows;
+  switch (read_png_rows(file, failure, png, rows)) {
+    case PngRead::Failed: throw ArtError(name + ": bad PNG: " + failure.message);
+    case PngRead::BadSize:
+      throw ArtError(name + ": PNG of " + std::to_string(png.raw.width) + "x" + std::to_string(png.raw.height) +
+                     " is not a size the game can use");
+    case PngRead::Read: break;
+  }
+  if (png.raw.indexed) check_indexes(png, name);
   if (failure.warning[0] != '\0') throw ArtError(name + ": bad PNG: " + failure.warning);
   return png;
 }
@@ -344,23 +343,29 @@ void write_rgb_png(const std::filesystem::path& path, const RgbImage& image) {
   write_file_whole(path, png);
 }
 
+namespace {
+
+PngPicture picture_of(const DecodedPng& png, const std::string& name, const Palette* palette, bool nearest);
+
+}  // namespace
+
 PngPicture read_picture_png(const std::filesystem::path& path, const Palette& palette, bool nearest) {
-  PngFailure failure;
-  RawPng raw;
-  bool indexed = false;
-  try {
-    const File file = open_png(path.string());
-    indexed = read_header(file.get(), failure, raw) && raw.indexed;
-  } catch (const std::exception&) {
-    // read_png says why
-  }
-  return read_png(path, indexed ? nullptr : &palette, nearest);
+  const std::string name = path.string();
+  const File file = open_png(name);
+  const DecodedPng png = decode_png(file.get(), name);
+  // An indexed picture keeps its own colours; any other is matched to the palette.
+  return picture_of(png, name, png.raw.indexed ? nullptr : &palette, nearest);
 }
 
 PngPicture read_png(const std::filesystem::path& path, const Palette* palette, bool nearest) {
   const std::string name = path.string();
   const File file = open_png(name);
-  const DecodedPng png = decode_png(file.get(), name);
+  return picture_of(decode_png(file.get(), name), name, palette, nearest);
+}
+
+namespace {
+
+PngPicture picture_of(const DecodedPng& png, const std::string& name, const Palette* palette, bool nearest) {
   const int width = static_cast<int>(png.raw.width);
   const int height = static_cast<int>(png.raw.height);
   PngPicture picture;
@@ -386,5 +391,7 @@ PngPicture read_png(const std::filesystem::path& path, const Palette* palette, b
     }
   return picture;
 }
+
+}  // namespace
 
 }  // namespace kelpo::art

@@ -1,10 +1,13 @@
-// Serves a folder of static files on 127.0.0.1: the browser version's site,
-// as a static host does: the .br or .gz beside a file when the browser takes
-// it, and a tag (ETag) for each file so that a browser that has it asks again
-// for nothing more than "not modified".
-//   node serve.mjs DIR [PORT]     (no PORT: 8080, or any free one when that is taken)
+// Serves a folder of static files on 127.0.0.1 (or the address asked for):
+// the browser version's site, as a static host does: the .br or .gz beside a
+// file when the browser takes it, and a tag (ETag) for each file so that a
+// browser that has it asks again for nothing more than "not modified".
+//   node serve.mjs DIR [PORT] [--host ADDR]   (no PORT: 8080, or any free one when that is taken;
+//                                             --host 0.0.0.0: every address of the machine)
 import { createServer } from 'node:http';
 import { createReadStream, statSync } from 'node:fs';
+import { isIP } from 'node:net';
+import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -91,13 +94,35 @@ function handler(root) {
   };
 }
 
-// Listens on 127.0.0.1:port; when that one is taken, on any free port, or,
-// when the port was asked for (strict), not at all.
-export function serve(dir, port = 8080, { strict = false } = {}) {
+// Whether an address is this machine's own loopback, where a browser allows
+// a service worker over plain HTTP.
+export const isLoopback = host =>
+  host === 'localhost' || /^127\./.test(host) || host === '::1' || /^::ffff:127\./i.test(host);
+
+const urlOf = (host, port) => `http://${isIP(host) === 6 ? `[${host}]` : host}:${port}/`;
+
+// The addresses a phone on the network may reach a server listening on
+// every address at (0.0.0.0 or ::).
+export function reachableUrls(host, port) {
+  if (host !== '0.0.0.0' && host !== '::') return [urlOf(host, port)];
+  const found = [];
+  for (const entries of Object.values(networkInterfaces())) {
+    for (const entry of entries ?? []) {
+      if (entry.internal || (host === '0.0.0.0' && entry.family !== 'IPv4')) continue;
+      if (entry.family === 'IPv6' && /^fe80:/i.test(entry.address)) continue;  // link-local: needs a zone
+      found.push(urlOf(entry.address, port));
+    }
+  }
+  return found.length ? found : [urlOf('127.0.0.1', port)];
+}
+
+// Listens on host:port (127.0.0.1 unless asked); when the port is taken, on
+// any free port, or, when the port was asked for (strict), not at all.
+export function serve(dir, port = 8080, { strict = false, host = '127.0.0.1' } = {}) {
   const root = resolve(dir);
   const server = createServer(handler(root));
   return new Promise((done, fail) => {
-    const listen = p => server.listen(p, '127.0.0.1');
+    const listen = p => server.listen(p, host);
     server.on('error', error => {
       if (error.code === 'EADDRINUSE' && port !== 0 && !strict) {
         port = 0;
@@ -106,23 +131,35 @@ export function serve(dir, port = 8080, { strict = false } = {}) {
         fail(error);
       }
     });
-    server.on('listening', () => done({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+    server.on('listening', () => done({ server, url: urlOf(host, server.address().port), host }));
     listen(port);
   });
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const [dir, port] = process.argv.slice(2);
-  if (!dir || (port !== undefined && !/^\d+$/.test(port)) || Number(port) > 65535) {
-    console.error('usage: node serve.mjs DIR [PORT]');
+  const args = process.argv.slice(2);
+  let host = '127.0.0.1';
+  const at = args.indexOf('--host');
+  if (at >= 0) [, host] = args.splice(at, 2);
+  const [dir, port, ...more] = args;
+  if (!dir || more.length || !host || /[\s/]/.test(host) ||
+      (port !== undefined && !/^\d+$/.test(port)) || Number(port) > 65535) {
+    console.error('usage: node serve.mjs DIR [PORT] [--host ADDR]');
     process.exit(2);
   }
-  let url;
+  let server;
   try {
-    ({ url } = await serve(dir, port === undefined ? 8080 : Number(port), { strict: port !== undefined }));
+    ({ server } = await serve(dir, port === undefined ? 8080 : Number(port), { strict: port !== undefined, host }));
   } catch (error) {
-    console.error(`kelpo: cannot serve on port ${port}: ${error.code === 'EADDRINUSE' ? 'it is taken' : error.message}`);
+    const why = { EADDRINUSE: 'it is taken', EADDRNOTAVAIL: 'no such address here', ENOTFOUND: 'no such host' }[error.code];
+    console.error(`kelpo: cannot serve on ${host} port ${port ?? 8080}: ${why ?? error.message}`);
     process.exit(1);
   }
-  console.log(`kelpo: serving ${dir} on ${url} (Ctrl+C stops)`);
+  const urls = reachableUrls(host, server.address().port);
+  console.log(`kelpo: serving ${dir} on ${host} port ${server.address().port}: ${urls.join(' ')} (Ctrl+C stops)`);
+  if (!isLoopback(host)) {
+    console.log('kelpo: over plain HTTP from another machine the page plays, but a browser keeps it for offline ' +
+                'play and installs it only over HTTPS or from localhost: serve the site folder as it is from any ' +
+                'static host with TLS (see the README)');
+  }
 }

@@ -1,9 +1,11 @@
 // Finishes the site folder after the module is linked: the page's files, the
 // game's icons and the manifest that names them, the service worker with the
-// list of every file of the site, and each file compressed beside it (.gz,
-// .br) as a static host serves them. Everything is read from the folder, so
-// a page added to the site is cached and compressed with the rest.
-//   node site.mjs SITE_DIR PAGE_DIR ICONS_DIR   (ICONS_DIR: hicolor/NxN/apps/kelpo.png)
+// list of every file of the site (the game's, and the editor's apart), and
+// each file compressed beside it (.gz, .br) as a static host serves them.
+// Everything is read from the folder, so a page added to the site is cached
+// and compressed with the rest.
+//   node site.mjs SITE_DIR PAGE_DIR ICONS_DIR
+//   (ICONS_DIR: hicolor/NxN/apps/kelpo.png, web/kelpo-N.png and web/kelpo-maskable-N.png)
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -48,27 +50,39 @@ const write = (file, data) => {
   if (!existsSync(file) || !readFileSync(file).equals(Buffer.from(data))) writeFileSync(file, data);
 };
 
-// The icons by size, largest last.
+// The icons by size, largest last: the desktop's from 32 px (the page's
+// favicon) and the page's own, maskable ones among them.
 const icons = [];
-if (existsSync(iconsDir)) {
+const hicolor = join(iconsDir, 'hicolor');
+const copyIcon = (from, name, size, purpose) => {
+  write(join(siteDir, name), readFileSync(from));
+  icons.push({ src: name, sizes: `${size}x${size}`, type: 'image/png', purpose, size });
+};
+if (existsSync(hicolor)) {
   mkdirSync(join(siteDir, 'icons'), { recursive: true });
-  for (const size of readdirSync(iconsDir)) {
+  for (const size of readdirSync(hicolor)) {
     const match = /^(\d+)x\1$/.exec(size);
-    const from = join(iconsDir, size, 'apps/kelpo.png');
-    if (!match || !existsSync(from) || Number(match[1]) < 48) continue;
-    const name = `icons/kelpo-${match[1]}.png`;
-    write(join(siteDir, name), readFileSync(from));
-    icons.push({ src: name, sizes: size, type: 'image/png', size: Number(match[1]) });
+    const from = join(hicolor, size, 'apps/kelpo.png');
+    if (!match || !existsSync(from) || Number(match[1]) < 32) continue;
+    copyIcon(from, `icons/kelpo-${match[1]}.png`, Number(match[1]), 'any');
   }
 }
-icons.sort((a, b) => a.size - b.size);
+const webIcons = join(iconsDir, 'web');
+if (existsSync(webIcons)) {
+  mkdirSync(join(siteDir, 'icons'), { recursive: true });
+  for (const name of readdirSync(webIcons)) {
+    const match = /^kelpo-(maskable-)?(\d+)\.png$/.exec(name);
+    if (match) copyIcon(join(webIcons, name), `icons/${name}`, Number(match[2]), match[1] ? 'maskable' : 'any');
+  }
+}
+icons.sort((a, b) => a.size - b.size || a.purpose.localeCompare(b.purpose));
 
 for (const name of readdirSync(pageDir)) {
   if (name === 'sw.js') continue;
   let data = readFileSync(join(pageDir, name));
   if (name.endsWith('.webmanifest')) {
     const manifest = JSON.parse(data);
-    manifest.icons = icons.map(({ src, sizes, type }) => ({ src, sizes, type, purpose: 'any' }));
+    manifest.icons = icons.map(({ src, sizes, type, purpose }) => ({ src, sizes, type, purpose }));
     data = `${JSON.stringify(manifest, null, 2)}\n`;
   } else if (name.endsWith('.js')) {
     data = await minified(data.toString());
@@ -89,13 +103,17 @@ function filesUnder(dir) {
 }
 const siteFiles = () => filesUnder(siteDir).map(file => relative(siteDir, file).split(sep).join('/')).sort();
 
-// The service worker keeps every file of the site, and the site's root.
+// The service worker keeps every file of the site, and the site's root: the
+// game's as it installs, the editor's (its page and the files named after
+// it) once the editor is first opened.
 const kept = siteFiles().filter(name => !compressed(name) && name !== 'sw.js');
+const editors = name => /^(kelpo-)?editor[-.]/.test(name);
 const hash = createHash('sha256');
 for (const name of kept) hash.update(name).update('\0').update(readFileSync(join(siteDir, name)));
 const worker = readFileSync(join(pageDir, 'sw.js'), 'utf8')
   .replace("'VERSION'", `'${hash.digest('hex').slice(0, 16)}'`)
-  .replace('FILES', JSON.stringify(['./', ...kept]));
+  .replace('GAME_FILES', JSON.stringify(['./', ...kept.filter(name => !editors(name))]))
+  .replace('EDITOR_FILES', JSON.stringify(kept.filter(editors)));
 write(join(siteDir, 'sw.js'), await minified(worker));
 
 // PNGs are compressed already.

@@ -242,7 +242,8 @@ void SdlWindow::show_title() {
 
 // The notes that say what the game waits for: F2's pick in the menu, and
 // Enter on a screen that has waited for it a while; and the stage's card
-// as a stage starts (again after a defeat).
+// as a stage starts (not when it is played again after a defeat: the game
+// says so before its fades, and the player knows where he is).
 void SdlWindow::follow_play() {
   if (host_.play() == nullptr) return;
   const WindowPlay& play = *host_.play();
@@ -252,9 +253,10 @@ void SdlWindow::follow_play() {
     told_at_ns_ = now;
   }
   if (play.now.scene != card_scene_ || play.now.stage != card_stage_) {
+    const bool again = card_scene_ == Scene::Defeat && play.now.stage == card_stage_;
     card_scene_ = play.now.scene;
     card_stage_ = play.now.stage;
-    if (play.now.scene == Scene::Stage && play.now.stage > 0) {
+    if (play.now.scene == Scene::Stage && play.now.stage > 0 && !again) {
       card_.show(stage_card(setup_.language, play.now.stage, play.now.name), now);
     } else {
       card_.hide();

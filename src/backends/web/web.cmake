@@ -174,6 +174,6 @@ endforeach()
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
           ${KELPO_NODE} ${PROJECT_SOURCE_DIR}/tools/web/site.mjs ${KELPO_SITE_DIR} ${CMAKE_BINARY_DIR}/page
-          ${KELPO_WEB_DATA}/icons/hicolor
+          ${KELPO_WEB_DATA}/icons
   DEPENDS kelpo kelpo-editor ${PROJECT_SOURCE_DIR}/tools/web/site.mjs
   VERBATIM)

@@ -83,9 +83,11 @@
       const shown = (what === 'stage' || what === 'defeat') && stage > 0;
       playing.textContent = shown ? (name ? words.stageNamed(stage, name) : words.stage(stage)) : '';
       document.title = shown ? `${title}${words.title(stage, name)}` : title;
-      // A stage starting (again after a defeat): its card, for a while.
+      // A stage starting: its card, for a while (not when it is played
+      // again after a defeat, as in the window).
       if (what !== shownScene || stage !== shownStage) {
-        const starts = what === 'stage' && stage > 0;
+        const again = shownScene === 'defeat' && stage === shownStage;
+        const starts = what === 'stage' && stage > 0 && !again;
         playing.classList.toggle('card', starts);
         clearTimeout(card);
         card = starts ? setTimeout(() => playing.classList.remove('card'), cardMs) : null;
