@@ -109,7 +109,7 @@ play)
               usr/share/games/kelpo/ind/kelpo.stg usr/share/games/kelpo/palettes/kelpo.pal \
               usr/share/games/kelpo/tiles/olim.bsv usr/share/metainfo/org.example.kelpo.metainfo.xml \
               usr/share/icons/hicolor/256x256/apps/kelpo.png \
-              usr/share/man/man6/kelpo.6.gz usr/share/man/man6/kelpo-stage.6.gz usr/share/man/man1/kelpo-img.1.gz \
+              usr/share/man/man6/kelpo.6.gz usr/share/man/man6/kelpo-windowed.6.gz usr/share/man/man6/kelpo-stage.6.gz usr/share/man/man1/kelpo-img.1.gz \
               usr/share/doc/kelpo/copyright usr/share/doc/kelpo/changelog.Debian.gz usr/share/doc/kelpo/README.md.gz; do
     [ -e "$root/$file" ] || fail "not in the package: /$file"
   done

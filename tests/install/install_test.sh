@@ -32,8 +32,12 @@ cd "$work/elsewhere"
 grep -q ' victory$' "$work/trace.txt" || fail "no victory in the trace"
 grep -q ' game-over reason=victory$' "$work/trace.txt" || fail "the game did not end in victory"
 
-# The installed window, when this build has one: it opens (SDL's dummy driver) and a replay ends it.
-if [ -e "$prefix/bin/kelpo-windowed" ]; then
+# The installed window, when this build has one: kelpo hands it to its window
+# program, which opens it (SDL's dummy driver), and a replay ends it.
+if [ "$kind" = window ]; then
+  for file in bin/kelpo-windowed share/man/man6/kelpo-windowed.6; do
+    [ -e "$prefix/$file" ] || fail "not installed: $file"
+  done
   printf '@1 quit\n' >"$work/quit.txt"
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$prefix/bin/kelpo" --config "$work/kelpo.cfg" --replay "$work/quit.txt" \
     2>"$work/err.txt" || fail "the installed window: $(cat "$work/err.txt")"
