@@ -138,7 +138,9 @@ play)
   # From a folder without data and with no --data: the unpacked kelpo finds its own.
   mkdir "$scratch/elsewhere"
   cd "$scratch/elsewhere"
-  "$root/usr/games/kelpo" --version | grep -qx "kelpo $upstream" || fail "--version"
+  for program in kelpo kelpo-stage kelpo-img; do
+    "$root/usr/games/$program" --version | grep -qx "$program $upstream" || fail "$program --version"
+  done
   "$root/usr/games/kelpo" --headless --script "$source/tests/e2e/victory.script" --trace "$scratch/trace.txt" \
     2>"$scratch/err.txt" || fail "the unpacked kelpo: $(cat "$scratch/err.txt")"
   [ "$(grep -c ' victory$' "$scratch/trace.txt")" = 1 ] || fail "no victory in the trace"
