@@ -410,6 +410,7 @@ describe('the stage editor in Chromium', () => {
       const game = await context.newPage();
       await game.goto(`${url}#stages=${data}`);
       await until(async () => (await game.textContent('#report')) === said, `the game page says: ${said}`);
+      assert.equal(await game.textContent('#status'), '', 'no "loading" left beside the report');
       await game.close();
       const page = await context.newPage();
       await page.goto(`${url}editor.html#stages=${data}`);

@@ -228,6 +228,7 @@
   function showReport(text) {
     settle();
     showText();
+    statusLine.textContent = '';  // the report says what became of the loading
     report.textContent = text;
     report.hidden = false;
   }
