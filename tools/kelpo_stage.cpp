@@ -1,11 +1,9 @@
 // kelpo-stage: for people who make stages. Checks a stage file as the game
 // reads it, finds the shortest way through each stage, draws a stage.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <cstdio>
 #include <exception>
@@ -33,6 +31,7 @@
 #include "stage_tools/script.h"
 #include "stage_tools/solver.h"
 #include "stage_tools/timing.h"
+#include "stage/stage.h"
 
 namespace {
 
@@ -156,24 +155,19 @@ fs::path render_data(const std::string& file) {
 // Numbers as kelpo reads its own: the whole text, digits with no blank
 // and no sign before them.
 template <typename Whole>
-Whole parse_whole(const std::string& text, const std::string& option, Whole least, Whole most) {
-  Whole n{};
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, n);
-  if (text.empty() || error != std::errc{} || stop != end || n < least || n > most) {
+Whole whole_option(const std::string& text, const std::string& option, Whole least, Whole most) {
+  const std::optional<Whole> n = parse_whole<Whole>(text);
+  if (!n || *n < least || *n > most) {
     throw Usage{option + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most)};
   }
-  return n;
+  return *n;
 }
-
-// The highest stage kelpo --stage takes.
-constexpr int last_stage_number = 32767;
 
 int parse_stage_number(const std::string& text) {
   try {
-    return parse_whole<int>(text, "--stage", 1, last_stage_number);
+    return whole_option<int>(text, "--stage", 1, highest_stage);
   } catch (const Usage&) {
-    throw Usage{"--stage needs a stage number from 1 to " + std::to_string(last_stage_number)};
+    throw Usage{"--stage needs a stage number from 1 to " + std::to_string(highest_stage)};
   }
 }
 
@@ -399,9 +393,9 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
     } else if (option == "--sigma") {
       a.sigma = parse_ms(value(), "--sigma");
     } else if (option == "--tries") {
-      a.tries = parse_whole<int>(value(), "--tries", 1, 1000000);
+      a.tries = whole_option<int>(value(), "--tries", 1, 1000000);
     } else if (option == "--seed") {
-      a.seed = parse_whole<std::uint64_t>(value(), "--seed", 0, std::numeric_limits<std::uint64_t>::max());
+      a.seed = whole_option<std::uint64_t>(value(), "--seed", 0, std::numeric_limits<std::uint64_t>::max());
     } else if (option == "--timing") {
       a.timing = value();
       if (*a.timing != "human" && *a.timing != "reads") throw Usage{"--timing is human or reads"};
@@ -410,7 +404,7 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
     } else if (option == "--no-mashing") {
       a.no_mashing = true;
     } else if (option == "-j") {
-      a.jobs = parse_whole<int>(value(), "-j", 1, 1024);
+      a.jobs = whole_option<int>(value(), "-j", 1, 1024);
     } else if (option == "--path") {
       a.path = true;
     } else if (option == "--data") {
