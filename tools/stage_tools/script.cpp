@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "script/script.h"
 #include "solver.h"
 
 namespace kelpo::stage_tools {
@@ -28,7 +29,7 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
   open_stage_file(rig, file);
   skip_stages(rig, first_stage);
   std::ostringstream script;
-  script << "@" << intro_read << " key enter\n@" << menu_read << " key enter\n";
+  script << key_line_at_read(intro_read, key_enter) << key_line_at_read(menu_read, key_enter);
   const std::uint64_t base = rig.pc.keyboard_reads;
   const auto read_number = [&] { return first_pass_read + (rig.pc.keyboard_reads - base); };
   int number = first_stage;
@@ -38,7 +39,7 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
     for (const Pass& pass : passes) {
       const std::uint64_t top = read_number();
       for (const auto& [read, key] : pass_keys(pass)) {
-        script << '@' << top + static_cast<std::uint64_t>(read) - 1 << " key " << key_name(key) << '\n';
+        script << key_line_at_read(top + static_cast<std::uint64_t>(read) - 1, key);
       }
       if (play_pass(rig, pass) != PassOutcome::Played) {
         throw std::runtime_error("stage " + std::to_string(number) + " is lost on the way");
@@ -50,8 +51,8 @@ std::string winning_script(const std::filesystem::path& file, int first_stage,
   }
   if (next_stage(rig)) throw std::runtime_error("no way for stage " + std::to_string(number));
   const std::uint64_t victory = read_number();
-  script << "# the victory, then the menu\n@" << victory << " key enter\n@" << victory + victory_to_menu_reads
-         << " key space\n";
+  script << "# the victory, then the menu\n"
+         << key_line_at_read(victory, key_enter) << key_line_at_read(victory + victory_to_menu_reads, key_space);
   return script.str();
 }
 
