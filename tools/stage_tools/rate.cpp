@@ -108,14 +108,13 @@ double ms_of(std::int64_t ns) { return static_cast<double>(ns) / static_cast<dou
 bool standing_still(const HeroState& hero, const StageMap& map) {
   if (hero.y >= 180) return false;
   HeroState here = hero;
-  here.column = static_cast<float>(here.x) / 20.0F + 1.0F;
-  here.row = static_cast<float>(here.y) / 20.0F + 1.0F;
+  locate_hero(here);
   const BelowProbe below = probe_below(here, map);
   return below.solid && (!below.whole_column || hero.airborne == 0);
 }
 
 // A new try: the hero at the stage's start with the facing and flags given,
-// nothing pending, the clock at 0.
+// not yet located on the map, nothing pending, the clock at 0.
 void begin_try(HandRig& rig, const Stage& stage, const HeroSpot& spot) {
   rig.backend.restart();
   rig.pc.keyboard = Keyboard{};
@@ -123,6 +122,8 @@ void begin_try(HandRig& rig, const Stage& stage, const HeroSpot& spot) {
   rig.pc.empty_reads_tick = 0;
   rig.game.stage.map = stage.map;
   place(rig.game.hero, HeroSpot{stage.start_x, stage.start_y, spot.facing, spot.airborne, spot.landing});
+  rig.game.hero.column = 0.0F;
+  rig.game.hero.row = 0.0F;
   rig.game.current_key.clear();
 }
 
@@ -208,8 +209,6 @@ TryResult play_try(HandRig& rig, Plans& plans, const Stage& stage, const HeroSpo
                    Random& random) {
   begin_try(rig, stage, spot);
   HeroState& hero = rig.game.hero;
-  hero.column = 0.0F;
-  hero.row = 0.0F;
   const std::optional<HumanWay>* plan = nullptr;
   std::size_t k = 0;
   HeroSpot plan_start;
@@ -294,8 +293,6 @@ Random pattern_random(std::uint64_t seed, std::size_t pattern) {
 
 bool mashing_wins(HandRig& rig, const Stage& stage, const HeroSpot& entry, Mashing pattern, Random& random) {
   begin_try(rig, stage, entry);
-  rig.game.hero.column = 0.0F;
-  rig.game.hero.row = 0.0F;
   press_pattern(rig, pattern, ns_of(random.uniform(0.0, 300.0)), random);
   const std::int64_t limit = ns_of(mashing_limit_ms);
   while (rig.backend.now_ns() <= limit) {
