@@ -221,7 +221,7 @@ StageWays stage_ways(PlayRig& rig, int x, int y, int stage, int stage_line, cons
       problems.push_back(Problem{
           stage_line, stage, false,
           "hard to time: in its way by hand (kelpo-stage solve) key " + std::to_string(k + 1) + ", " +
-              key_word(key.key) + " in the pass " + pass_text(way->way.passes[key.pass]) + ", must come " +
+              key_name(key.key) + " in the pass " + pass_text(way->way.passes[key.pass]) + ", must come " +
               window_text(key) + " after the run's first key: a window of " + ms_text(key.width_ms()) +
               ", under " + ms_text(tight_window_ms)});
     }

@@ -38,7 +38,7 @@ namespace {
 // "key 5 (right, 220 to 384 ms after the run's first key)"
 std::string key_said(const HumanWay& found, std::size_t k) {
   const TimedKey& key = found.keys[k];
-  return "key " + std::to_string(k + 1) + " (" + key_word(key.key) + ", " + window_text(key) + " after " +
+  return "key " + std::to_string(k + 1) + " (" + key_name(key.key) + ", " + window_text(key) + " after " +
          (key.at_rest() ? std::string("the key before") : std::string("the run's first key")) + ")";
 }
 
@@ -68,7 +68,7 @@ void human_way_report(int number, const HumanWay& found, std::ostream& out, cons
     out << "    " << pass_text(way.passes[pass]) << ":";
     for (bool first = true; k < found.keys.size() && found.keys[k].pass == pass; ++k, first = false) {
       const TimedKey& key = found.keys[k];
-      out << (first ? " " : ", ") << key_word(key.key) << ' ';
+      out << (first ? " " : ", ") << key_name(key.key) << ' ';
       if (key.at_rest()) {
         out << "once he stands still (" << window_text(key) << ")";
       } else {

@@ -437,13 +437,6 @@ std::vector<Settled> fewest_keys(Search& search, const Node& start, double least
 
 }  // namespace
 
-std::string key_word(Key key) {
-  if (key == key_right) return "right";
-  if (key == key_left) return "left";
-  if (key == key_up) return "up";
-  return key_name(key);
-}
-
 std::string window_text(const TimedKey& key) {
   char text[64];
   if (key.at_rest()) {

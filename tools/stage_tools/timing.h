@@ -77,9 +77,6 @@ struct HumanWay {
 std::optional<HumanWay> solve_stage_by_hand(PlayRig& rig, const HeroSpot& start, const HandOptions& options,
                                             double entry_ms = 0.0, std::size_t* places_searched = nullptr);
 
-// "right", "up", "left".
-std::string key_word(Key key);
-
 // "50 to 165 ms" or "from 110 ms".
 std::string window_text(const TimedKey& key);
 
