@@ -61,6 +61,21 @@ void print_credits_box(Platform& pc) {
   print_text(pc, spaces(6) + bottom_left + horizontal_line + bottom_right + spaces(5), true);
 }
 
+// Every sprite image, each into its place in the sprite set.
+void load_sprites(Game& game) {
+  for (const SpriteRole& role : sprite_roles()) {
+    load_image_file(game.pc, std::string(image_directory) + role.file, sprite_image(game.sprites, role));
+  }
+}
+
+// The graphics screen, blank, and the game's palette read into the DAC.
+void enter_graphics(Platform& pc) {
+  set_screen_mode(pc, ScreenMode::Graphics320x200);
+  trace(pc, "screen mode=graphics");
+  clear_screen(pc);
+  load_palette_file(pc, std::string(palette_file));
+}
+
 }  // namespace
 
 std::vector<std::string> data_file_names() {
@@ -76,13 +91,8 @@ std::vector<std::string> data_file_names() {
 // before the stage fades in: a maker trying a stage waits for neither.
 void start_straight(Game& game) {
   Platform& pc = game.pc;
-  for (const SpriteRole& role : sprite_roles()) {
-    load_image_file(pc, std::string(image_directory) + role.file, sprite_image(game.sprites, role));
-  }
-  set_screen_mode(pc, ScreenMode::Graphics320x200);
-  trace(pc, "screen mode=graphics");
-  clear_screen(pc);
-  load_palette_file(pc, std::string(palette_file));
+  load_sprites(game);
+  enter_graphics(pc);
   game.saved_palette.dac = pc.dac;
   pc.dac.fill(Rgb{});
   start_game(game);
@@ -102,9 +112,7 @@ void start_up(Game& game) {
   set_text_colour(pc, 15, 0);
   print_text(pc, loading_message, true);
 
-  for (const SpriteRole& role : sprite_roles()) {
-    load_image_file(pc, std::string(image_directory) + role.file, sprite_image(game.sprites, role));
-  }
+  load_sprites(game);
 
   print_text(pc, "", true);
   print_text(pc, "", true);
@@ -116,10 +124,7 @@ void start_up(Game& game) {
   tell_host(game, Scene::None);
 
   fade_out(pc, game.saved_palette);
-  set_screen_mode(pc, ScreenMode::Graphics320x200);
-  trace(pc, "screen mode=graphics");
-  clear_screen(pc);
-  load_palette_file(pc, std::string(palette_file));
+  enter_graphics(pc);
 }
 
 void run_program(Game& game) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,10 +114,13 @@ const std::string& host_name() {
   return name;
 }
 
-// ".NAME.HOST.PID." (NAME cut short: the whole must fit a file name): the
-// start of every temporary file this process makes for NAME.
+// ".NAME.HOST." (NAME cut short: the whole must fit a file name): the start
+// of every temporary file this host's writers make for NAME.
+std::string temporary_start(const std::string& stem) { return "." + stem.substr(0, 96) + "." + host_name() + "."; }
+
+// ".NAME.HOST.PID.": those this process makes.
 std::string temporary_prefix(const std::string& stem, long pid) {
-  return "." + stem.substr(0, 96) + "." + host_name() + "." + std::to_string(pid) + ".";
+  return temporary_start(stem) + std::to_string(pid) + ".";
 }
 
 // Enough to keep two writers of one folder apart; O_EXCL does the rest.
@@ -167,7 +171,7 @@ int name_temporary(Temporary& temp, const std::filesystem::path& folder, const s
 }  // namespace
 
 void remove_dead_temporaries(const std::filesystem::path& folder, const std::string& stem) {
-  const std::string start = "." + stem.substr(0, 96) + "." + host_name() + ".";
+  const std::string start = temporary_start(stem);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -288,16 +292,10 @@ void LineFile::open(const std::filesystem::path& path) {
   const std::string stem = target_.filename().string();
   remove_dead_temporaries(folder, stem);
   const mode_t mode = exists ? (info.st_mode & 07777) : 0666;
-  for (int tries = 0; tries < 100; ++tries) {
-    temporary_ = folder / temporary_name(stem);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    const int error = errno;
-    temporary_.clear();
-    throw OutputError(write_failure(path, error));
-  }
+  Temporary temp = make_temporary(folder, stem, mode, false);
+  if (temp.file.fd < 0) throw OutputError(write_failure(path, errno));
+  fd_ = std::exchange(temp.file.fd, -1);
+  temporary_ = std::move(temp.named);
   if (exists) {
     (void)::fchown(fd_, info.st_uid, info.st_gid);
     (void)::fchmod(fd_, mode);

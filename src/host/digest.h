@@ -24,6 +24,9 @@ struct Fnv {
 };
 
 std::string bytes_digest(std::string_view bytes);
+// Adds the bytes of the file open on fd from where it stands to its end;
+// false when a read fails (what came before it added).
+bool add_file_bytes(Fnv& fnv, int fd);
 // The digest of a file's bytes; nothing when it cannot be read.
 std::optional<std::string> file_digest(const std::filesystem::path& file);
 

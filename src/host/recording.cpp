@@ -11,7 +11,6 @@
 #include "stage/stage.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cctype>
 #include <cstdint>
@@ -19,8 +18,6 @@
 #include <iterator>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace kelpo {
 
@@ -64,9 +61,7 @@ std::string data_digest(const std::filesystem::path& data, const std::vector<std
   if (stages_file) files.emplace_back(digest_stage_name, *stages_file);
   std::sort(files.begin(), files.end());
   Fnv fnv;
-  std::vector<char> piece(1 << 16);
   for (const auto& [name, path] : files) {
-    // A piece at a time: a file of any size costs the same memory.
     std::uint64_t opened_size = 0;
     int open_error = 0;
     unsigned mode = 0;
@@ -77,11 +72,7 @@ std::string data_digest(const std::filesystem::path& data, const std::vector<std
     fnv.add(std::string_view("\0", 1));
     fnv.add(std::to_string(error ? 0 : size));
     fnv.add(std::string_view("\0", 1));
-    for (ssize_t got = 0; in && (got = ::read(in.get(), piece.data(), piece.size())) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      fnv.add(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-    }
+    if (in) (void)add_file_bytes(fnv, in.get());
   }
   return fnv.hex();
 }

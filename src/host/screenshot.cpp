@@ -1,8 +1,6 @@
 // Screenshots: the picture blown up by whole blocks, under the next free number.
 #include "host/screenshot.h"
 
-#include "host/atomic_file.h"
-
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>

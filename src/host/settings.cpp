@@ -57,11 +57,6 @@ std::optional<Line> split_line(std::string_view raw, std::string& problem) {
   return line;
 }
 
-template <typename Number>
-std::optional<Number> number(std::string_view text) {
-  return parse_whole<Number>(text);
-}
-
 std::optional<double> real(std::string_view text) {
   // Plain digits and at most one point: no sign, no exponent.
   if (text.find_first_not_of("0123456789.") != std::string_view::npos) return std::nullopt;
@@ -102,7 +97,7 @@ std::string apply(Settings& settings, const Line& line) {
       settings.scale = 0;
       return {};
     }
-    const auto n = number<int>(value);
+    const auto n = parse_whole<int>(value);
     if (!n || *n < 1 || *n > max_scale) return "scale is auto or " + range_text(1, max_scale) + ", not '" + value + "'";
     settings.scale = *n;
     return {};
@@ -113,8 +108,8 @@ std::string apply(Settings& settings, const Line& line) {
       return {};
     }
     const auto x = value.find('x');
-    const auto w = x == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(0, x));
-    const auto h = x == std::string::npos ? std::nullopt : number<int>(std::string_view(value).substr(x + 1));
+    const auto w = x == std::string::npos ? std::nullopt : parse_whole<int>(std::string_view(value).substr(0, x));
+    const auto h = x == std::string::npos ? std::nullopt : parse_whole<int>(std::string_view(value).substr(x + 1));
     if (!w || !h || *w < min_window_size.width || *h < min_window_size.height || *w > max_window_side ||
         *h > max_window_side) {
       return "window_size is auto or WIDTHxHEIGHT from " + std::to_string(min_window_size.width) + "x" +
@@ -130,7 +125,7 @@ std::string apply(Settings& settings, const Line& line) {
     return {};
   }
   if (name == "repeat_delay") {
-    const auto ms = number<int>(value);
+    const auto ms = parse_whole<int>(value);
     if (!ms || *ms < min_repeat_delay_ms || *ms > max_repeat_delay_ms) {
       return "repeat_delay is " + range_text(min_repeat_delay_ms, max_repeat_delay_ms) + " (milliseconds), not '" +
              value + "'";
@@ -153,11 +148,10 @@ std::string apply(Settings& settings, const Line& line) {
     return {};
   }
   if (name == "language") {
-    if (value == "fr" || value == "en") {
-      settings.language = value == "fr" ? Language::French : Language::English;
-      return {};
-    }
-    return "language is fr or en, not '" + value + "'";
+    const auto english = either(value, "fr", "en");
+    if (!english) return "language is fr or en, not '" + value + "'";
+    settings.language = *english ? Language::English : Language::French;
+    return {};
   }
   if (name == "screenshots") {
     settings.screenshots = value;
