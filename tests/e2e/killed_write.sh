@@ -160,6 +160,14 @@ if [ -n "$close_tool" ] && [ -x "$close_tool" ] && command -v Xvfb >/dev/null &&
         echo $? >"$4"
       ' _ "$run_dir" "$at" "$close_tool" "$work/status"
     status=$(cat "$work/status" 2>/dev/null || echo none)
+    # Status 2 is kelpo finding no display: the X server, busy with the other
+    # tests, refused it before anything was written. Once more, then it counts.
+    if [ "$status" = 2 ] && [ -z "${retried:-}" ]; then
+      retried=yes
+      window_case "$at"
+      return
+    fi
+    retried=""
     case "$at" in
       write:*)
         [ "$status" = 0 ] || fail "window, strace at $at: status $status"
