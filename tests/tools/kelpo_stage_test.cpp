@@ -707,6 +707,30 @@ TEST(KelpoStage, CurveTellsWhatEachStageNeedsAndWhereAFallLoses) {
   EXPECT_EQ(run_command(tool + " curve '" + file.string() + "' --stage 2", scratch.path).status, 2);
 }
 
+// A jump is a flight when he straddles with nothing under him: over two
+// empty cells, and also dipped into the bottom row over the water, which a
+// flight low over it does between its jumps.
+TEST(KelpoStage, AJumpFromAStraddleInTheAirIsAFlight) {
+  StageMap map;
+  map[16 * 9 + 1] = 2;  // the bottom row solid in column 1 only
+  const stage_tools::Pass jump = stage_tools::parse_pass("up+left2+left");
+  struct Case {
+    stage_tools::HeroSpot from;
+    unsigned technique;
+  };
+  const Case cases[] = {
+      {{50, 160, facing_left, 0, 0}, stage_tools::straddle_flight},  // over two empty cells of row 10
+      {{50, 180, facing_left, 0, 0}, stage_tools::straddle_flight},  // in row 10 itself
+      {{10, 160, facing_left, 0, 0}, stage_tools::straddle},         // column 1's tile under one half
+      {{40, 160, facing_left, 0, 0}, 0},                             // a whole column: no straddle
+  };
+  for (const Case& c : cases) {
+    const unsigned got = stage_tools::techniques_of({jump}, {}, c.from, map);
+    EXPECT_EQ(got & (stage_tools::straddle | stage_tools::straddle_flight), c.technique)
+        << "from x=" << c.from.x << " y=" << c.from.y;
+  }
+}
+
 // A person's tries are chance, but the same seed plays them the same way.
 TEST(RateStage, GivesTheSameFiguresForTheSameSeed) {
   ScratchDir scratch;

@@ -68,7 +68,10 @@ const std::vector<Pass>& solver_passes() {
 }
 
 bool straddling_in_the_air(const HeroSpot& spot, const StageMap& map) {
-  if (spot.x % 20 == 0 || spot.y >= 180) return false;
+  if (spot.x % 20 == 0) return false;
+  // Dipped into the bottom row, low over the water, he has nothing under
+  // him: a jump from there is a flight, taken before the row's death.
+  if (spot.y >= 180) return true;
   const int cell = stage_columns * (spot.y / 20 + 1) + spot.x / 20 + 1;
   return map[static_cast<std::size_t>(cell)] == 0 && map[static_cast<std::size_t>(cell + 1)] == 0;
 }

@@ -62,7 +62,8 @@ std::optional<Way> solve_stage(PlayRig& rig, const HeroSpot& start, std::size_t*
 unsigned techniques_of(const std::vector<Pass>& passes, const std::vector<HeroSpot>& spots, const HeroSpot& start,
                        const StageMap& map);
 
-// Straddling with both cells below him empty: coming down.
+// Straddling with nothing solid under him: both cells below empty, or none
+// at all in the bottom row.
 bool straddling_in_the_air(const HeroSpot& spot, const StageMap& map);
 
 }  // namespace kelpo::stage_tools
