@@ -418,5 +418,17 @@ describe('the stage editor in Chromium', () => {
       await page.close();
     }
     await context.close();
+    // In French, the game's page and the editor say the same, in their words.
+    const french = await browser.newContext({ locale: 'fr-FR' });
+    for (const [where, selector, said] of [
+      ['', '#report', 'ce lien est abîmé : son texte n’est pas du base64url'],
+      ['editor.html', '#note', 'ce lien est abîmé : son texte n\'est pas du base64url'],
+    ]) {
+      const page = await french.newPage();
+      await page.goto(`${url}${where}#stages=not*base64`);
+      await until(async () => (await page.textContent(selector)) === said, `in French: ${said}`);
+      await page.close();
+    }
+    await french.close();
   });
 });

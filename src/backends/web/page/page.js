@@ -264,15 +264,14 @@
   // Far above any real stage file (the shipped one is some 7 KB): a link
   // that inflates past it is read no further, whatever it would come to.
   const linkCap = 4 * 1024 * 1024;
-  const linkTooBig = 'this link holds more than 4 MB of stages: not played';
   async function inflated(text) {
     let bytes;
     try {
       bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
     } catch {
-      throw new Error('this link is damaged: its text is not base64url');
+      throw new Error(words.linkNotBase64);
     }
-    if (bytes.length === 0) throw new Error('this link holds no data');
+    if (bytes.length === 0) throw new Error(words.linkEmpty);
     const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
     const parts = [];
     let size = 0;
@@ -283,11 +282,11 @@
         parts.push(part.value);
       }
     } catch {
-      throw new Error('this link is damaged or cut short: its data does not inflate');
+      throw new Error(words.linkDamaged);
     }
     if (size > linkCap) {
       reader.cancel().catch(() => {});
-      throw new Error(linkTooBig);
+      throw new Error(words.linkTooBig);
     }
     const file = new Uint8Array(size);
     parts.reduce((at, part) => (file.set(part, at), at + part.length), 0);
