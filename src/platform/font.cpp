@@ -283,7 +283,7 @@ enum class Mark { Acute, Grave, Circumflex, Diaeresis, Ring, Tilde, Cedilla };
 
 // Over small letters on rows 3-4 (the ring from row 2), over capitals on
 // rows 0-1 (the ring on 0-2), the cedilla under the letter on rows 12-13.
-std::string_view mark_rows(Mark mark) {
+constexpr std::string_view mark_rows(Mark mark) {
   switch (mark) {
     case Mark::Acute: return "....##.. ...##...";
     case Mark::Grave: return "..##.... ...##...";
@@ -400,20 +400,20 @@ constexpr Span double_columns{1, 6};
 constexpr int gap_row = 7;
 constexpr Span gap_columns{3, 4};
 
-void light(Glyph& g, int row, int column) {
+constexpr void light(Glyph& g, int row, int column) {
   g[static_cast<std::size_t>(row)] =
       static_cast<std::uint8_t>(g[static_cast<std::size_t>(row)] | (0x80U >> column));
 }
-void dark(Glyph& g, int row, int column) {
+constexpr void dark(Glyph& g, int row, int column) {
   g[static_cast<std::size_t>(row)] =
       static_cast<std::uint8_t>(g[static_cast<std::size_t>(row)] & ~(0x80U >> column));
 }
-void fill(Glyph& g, Span rows, Span columns) {
+constexpr void fill(Glyph& g, Span rows, Span columns) {
   for (int r = rows.first; r <= rows.last; ++r) {
     for (int c = columns.first; c <= columns.last; ++c) light(g, r, c);
   }
 }
-void clear(Glyph& g, Span rows, Span columns) {
+constexpr void clear(Glyph& g, Span rows, Span columns) {
   for (int r = rows.first; r <= rows.last; ++r) {
     for (int c = columns.first; c <= columns.last; ++c) dark(g, r, c);
   }
@@ -423,7 +423,7 @@ void clear(Glyph& g, Span rows, Span columns) {
 // double arms meet, their middles join, so the inner and outer lines each
 // turn the corner. A single line crossing a double band runs through it only
 // when it goes on beyond; otherwise it stops at the near line.
-Glyph box_glyph(std::string_view arms) {
+constexpr Glyph box_glyph(std::string_view arms) {
   const char up = arms[0];
   const char down = arms[1];
   const char left = arms[2];
@@ -469,7 +469,7 @@ Glyph box_glyph(std::string_view arms) {
 }
 
 // Light, medium and dark shade: every 4th, every 2nd, all but every 4th pixel.
-Glyph shade_glyph(int level) {
+constexpr Glyph shade_glyph(int level) {
   Glyph g{};
   for (int r = 0; r < glyph_rows; ++r) {
     const std::uint8_t quarter = (r % 2 == 0) ? 0x88 : 0x22;
@@ -480,14 +480,14 @@ Glyph shade_glyph(int level) {
   return g;
 }
 
-Glyph block_glyph(Span rows, Span columns) {
+constexpr Glyph block_glyph(Span rows, Span columns) {
   Glyph g{};
   fill(g, rows, columns);
   return g;
 }
 
 // Shown for any code that has no drawing: a small hollow box.
-Glyph missing_glyph() {
+constexpr Glyph missing_glyph() {
   Glyph g{};
   fill(g, {4, 4}, {1, 6});
   fill(g, {12, 12}, {1, 6});
@@ -497,7 +497,7 @@ Glyph missing_glyph() {
 }
 
 // A row of '#' and '.' to its byte; anything else is a slip in a drawing.
-std::uint8_t row_bits(std::string_view row) {
+constexpr std::uint8_t row_bits(std::string_view row) {
   if (row.size() != 8) throw std::logic_error("font: a glyph row is not 8 pixels wide");
   std::uint8_t bits = 0;
   for (std::size_t c = 0; c < 8; ++c) {
@@ -514,14 +514,14 @@ struct Font {
   std::array<Glyph, 256> glyphs{};
   std::array<bool, 256> drawn{};
 
-  void set(int code, const Glyph& g) {
+  constexpr void set(int code, const Glyph& g) {
     glyphs[static_cast<std::size_t>(code)] = g;
     drawn[static_cast<std::size_t>(code)] = true;
   }
-  const Glyph& of(int code) const { return glyphs[static_cast<std::size_t>(code)]; }
+  constexpr const Glyph& of(int code) const { return glyphs[static_cast<std::size_t>(code)]; }
 };
 
-void read_sheet(Font& font, const Sheet& sheet) {
+constexpr void read_sheet(Font& font, const Sheet& sheet) {
   std::string_view rest = sheet.rows;
   if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
   std::size_t count = 0;
@@ -543,7 +543,7 @@ void read_sheet(Font& font, const Sheet& sheet) {
   for (std::size_t k = 0; k < count; ++k) font.set(sheet.codes[k], drawn[k]);
 }
 
-Glyph with_mark(Glyph g, Mark mark, bool capital) {
+constexpr Glyph with_mark(Glyph g, Mark mark, bool capital) {
   std::string_view rows = mark_rows(mark);
   int row = mark == Mark::Cedilla ? 12 : capital ? 0 : mark == Mark::Ring ? 2 : 3;
   while (!rows.empty()) {
@@ -555,7 +555,7 @@ Glyph with_mark(Glyph g, Mark mark, bool capital) {
   return g;
 }
 
-Font make_font() {
+constexpr Font make_font() {
   Font font;
   const Glyph missing = missing_glyph();
   font.glyphs.fill(missing);
@@ -591,15 +591,14 @@ Font make_font() {
   return font;
 }
 
-const Font& the_font() {
-  static const Font font = make_font();
-  return font;
-}
+// Drawn as the program is built: a slip in a drawing fails the build, and
+// the first text screen waits for no drawing.
+constexpr Font the_font = make_font();
 
 }  // namespace
 
-const Glyph& glyph(std::uint8_t code) { return the_font().of(code); }
+const Glyph& glyph(std::uint8_t code) { return the_font.of(code); }
 
-bool has_glyph(std::uint8_t code) { return the_font().drawn[code]; }
+bool has_glyph(std::uint8_t code) { return the_font.drawn[code]; }
 
 }  // namespace kelpo

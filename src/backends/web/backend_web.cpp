@@ -254,7 +254,10 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
   }
   now_.reset();
   // The browser has had its turn to draw the first picture.
-  if (rested && after_first_picture_ && canvas_.valid) std::exchange(after_first_picture_, nullptr)();
+  if (rested && after_first_picture_ && canvas_.valid) {
+    take_files(pc);
+    std::exchange(after_first_picture_, nullptr)();
+  }
   pump(pc);
 }
 
@@ -262,11 +265,25 @@ void WebBackend::idle_until(Platform& pc, std::int64_t deadline_ns, IdleReason r
 // stands, as the PC shows it while its disk turns, drawn before the program
 // goes on. The clock is read only in the waits: nothing else changes.
 void WebBackend::opening_file(Platform& pc) {
-  if (canvas_.valid || !present_changes(pc)) return;
-  rest_ms(longest_frame_wait_ms, 1);
+  if (!canvas_.valid && present_changes(pc)) rest_ms(longest_frame_wait_ms, 1);
+  take_files(pc);
 }
 
 void WebBackend::after_first_picture(std::function<void()> job) { after_first_picture_ = std::move(job); }
+
+void WebBackend::before_first_file(std::function<bool()> ready, std::function<void(Platform&)> take) {
+  files_ready_ = std::move(ready);
+  take_files_ = std::move(take);
+}
+
+// The page wakes the program when the files come in; until then it waits
+// as for a key (the page's keys wait in their queue meanwhile).
+void WebBackend::take_files(Platform& pc) {
+  if (!take_files_) return;
+  while (!files_ready_()) rest_ms(-1.0, 0);
+  files_ready_ = nullptr;
+  std::exchange(take_files_, nullptr)(pc);
+}
 
 void WebBackend::error_pause(Platform& pc) {
   // The page keeps the report on screen and beside it; nothing follows it.

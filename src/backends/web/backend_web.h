@@ -52,12 +52,17 @@ class WebBackend final : public Backend {
   // Work the first picture need not wait for: done once the page has had
   // its turn to draw it.
   void after_first_picture(std::function<void()> job);
+  // The game's files, which the first picture need not wait for either:
+  // taken as the program first opens one, once the page has them (ready
+  // tells), and before the job after the first picture.
+  void before_first_file(std::function<bool()> ready, std::function<void(Platform&)> take);
 
  private:
   void apply(Platform& pc, const ScriptEvent& event);
   // Whether the screen shows anything new; puts it into the canvas if so.
   bool present_changes(const Platform& pc);
   std::int64_t next_timed_ns() const;
+  void take_files(Platform& pc);
 
   WebOptions options_;
   double start_ms_ = 0.0;
@@ -67,6 +72,8 @@ class WebBackend final : public Backend {
   std::optional<ScriptQueue> queue_;  // the script given in the page's address
   CanvasPicture canvas_;  // what the canvas shows
   std::function<void()> after_first_picture_;
+  std::function<bool()> files_ready_;
+  std::function<void(Platform&)> take_files_;
 };
 
 }  // namespace kelpo

@@ -40,9 +40,10 @@ EM_JS(char*, page_script_text, (int* length), {
   return copy;
 });
 
-// Bytes the page fetched before the program started (see page.js), copied
-// into the program's memory: the data pack (kelpoData) or the stage file a
-// share link or the editor gave (kelpoStageFile.bytes).
+// Bytes the page fetched (see page.js), copied into the program's memory:
+// the data pack (kelpoData), which may come in once the program has
+// started, or the stage file a share link or the editor gave
+// (kelpoStageFile.bytes), there before it starts.
 EM_JS(std::uint8_t*, page_bytes, (int stage_file, int* length), {
   const given = stage_file ? (Module.kelpoStageFile && Module.kelpoStageFile.bytes) : Module.kelpoData;
   if (!given) return 0;
@@ -51,6 +52,15 @@ EM_JS(std::uint8_t*, page_bytes, (int stage_file, int* length), {
   HEAP32[length >> 2] = given.length;
   if (!stage_file) Module.kelpoData = null;
   return copy;
+});
+// Whether the data pack is in; if not, the page wakes the program when it comes.
+EM_JS(int, page_data_in, (), {
+  if (Module.kelpoData) return 1;
+  Module.kelpoDataIn = () => {
+    Module.kelpoDataIn = null;
+    if (Module.kelpoWake) Module.kelpoWake();
+  };
+  return 0;
 });
 // The local time of day in whole seconds, from the page's own clock: the C
 // library's local time would first load the time zone's rules.
@@ -94,16 +104,13 @@ std::optional<std::vector<std::uint8_t>> given_stage_file() {
 
 // The game's files, all in memory: the data pack, and the stage file given
 // in place of the game's own.
-FileTable page_files(const std::optional<std::vector<std::uint8_t>>& stages) {
-  FileTable files;
-  files.memory_only = true;
+void add_page_files(FileTable& files, const std::optional<std::vector<std::uint8_t>>& stages) {
   int length = 0;
   if (std::uint8_t* pack = page_bytes(0, &length)) {
     const std::unique_ptr<std::uint8_t, decltype(&std::free)> held(pack, &std::free);
     add_packed_files(files, pack, static_cast<std::size_t>(length));
   }
   if (stages) add_memory_file(files, stage_file_name, *stages);
-  return files;
 }
 
 // The page shows the stage played beside the canvas, keeps the furthest
@@ -136,17 +143,26 @@ GameHost page_host(WebBackend& backend, const FileTable& files, bool scripted, b
   return host;
 }
 
+// The files come in as the program first opens one: the program starts,
+// and its first picture goes up, while the page may still be fetching the
+// data. A damaged pack ends the program as it is found.
+void take_page_files(Platform& pc, const std::optional<std::vector<std::uint8_t>>& stages) {
+  try {
+    add_page_files(pc.files, stages);
+  } catch (const GameError& error) {
+    console_error(std::string("kelpo: ") + error.what());
+    page_error(error.what());
+    throw ProgramEnd{2};
+  }
+}
+
 int play(WebBackend& backend, bool scripted) {
   ConsoleSink console;  // the trace, a log line each
   auto pc = std::make_unique<Platform>(backend);
   const auto stages = given_stage_file();
-  try {
-    pc->files = page_files(stages);
-  } catch (const GameError& error) {
-    console_error(std::string("kelpo: ") + error.what());
-    page_error(error.what());
-    return 2;
-  }
+  pc->files.memory_only = true;
+  backend.before_first_file([] { return page_data_in() != 0; },
+                            [&stages](Platform& on) { take_page_files(on, stages); });
   pc->start_tick = tick_of_day_at(page_seconds_of_day());
   pc->trace_out = &console;
   auto game = std::make_unique<Game>(*pc);

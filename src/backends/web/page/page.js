@@ -16,7 +16,8 @@
     }).then(bytes => WebAssembly.compile(bytes)));
 
   // The game's files, one pack (see data_pack.h), asked for at once: it comes
-  // in while the module compiles.
+  // in while the module compiles. The program starts without it and takes
+  // it as it opens its first file, its first picture up by then.
   const data = fetch('kelpo.data').then(response => {
     if (!response.ok) throw new Error(`${words.noData}${response.status} ${response.statusText}`);
     return response.arrayBuffer();
@@ -366,16 +367,20 @@
         .catch(error => showReport(`${words.couldNotStart}${error.message}`));
       return {};
     },
-    // The program starts once the data (and a link's stage file) is in.
+    // The program starts once a link's stage file is in.
     preRun: [() => {
-      Module.addRunDependency('kelpo-data');
-      Promise.all([data, shared === null ? null : inflated(shared)]).then(([pack, stages]) => {
-        Module.kelpoData = pack;
-        if (stages) Module.kelpoStageFile = { bytes: stages, stage: firstStage, straight };
-        Module.removeRunDependency('kelpo-data');
+      if (shared === null) return;
+      Module.addRunDependency('kelpo-stages');
+      inflated(shared).then(stages => {
+        Module.kelpoStageFile = { bytes: stages, stage: firstStage, straight };
+        Module.removeRunDependency('kelpo-stages');
       }, error => showReport(error.message));
     }],
   };
+  data.then(pack => {
+    Module.kelpoData = pack;
+    if (Module.kelpoDataIn) Module.kelpoDataIn();
+  }, error => showReport(error.message));
   window.addEventListener('error', event => {
     if (firstFrame === null) showReport(`${words.couldNotStart}${event.message}`);
   });

@@ -24,14 +24,25 @@
     p.setAttribute('aria-live', 'polite');
     return p;
   });
-  const choice = element('start-choice', () => {
-    const label = document.createElement('label');
-    label.hidden = true;
-    label.append(words.startAt, document.createElement('select'));
-    return label;
-  });
-  const list = choice.querySelector('select');
-  list.id = 'start-stage';
+  // The list is made when the game gives the stage names, once its first
+  // picture is up: a form control in the page as it loads costs the
+  // browser a look for forms to fill as the page's parsing ends.
+  let choice = null;
+  let list = null;
+  function makeList() {
+    choice = element('start-choice', () => {
+      const label = document.createElement('label');
+      label.hidden = true;
+      label.append(words.startAt, document.createElement('select'));
+      return label;
+    });
+    list = choice.querySelector('select');
+    list.id = 'start-stage';
+    list.addEventListener('change', () => {
+      const canvas = document.getElementById('screen');
+      if (canvas) canvas.focus();
+    });
+  }
 
   const title = document.title;
   const cardMs = 2000;  // as long as the window's card
@@ -52,6 +63,7 @@
   }
 
   function fillList() {
+    if (!list) makeList();
     const reached = Math.min(furthest, names.length);
     const picked = list.value;
     list.replaceChildren();
@@ -64,11 +76,6 @@
     if (picked && Number(picked) <= reached) list.value = picked;
     choice.hidden = reached <= 1;
   }
-
-  list.addEventListener('change', () => {
-    const canvas = document.getElementById('screen');
-    if (canvas) canvas.focus();
-  });
 
   Object.assign(window.Module || (window.Module = {}), {
     kelpoStages(digest, text) {
@@ -102,7 +109,7 @@
     },
     // Asked when Jouer is chosen: the stage picked in the list, 0 for none.
     kelpoPickedStage() {
-      return choice.hidden ? 0 : Number.parseInt(list.value || '0', 10) || 0;
+      return !choice || choice.hidden ? 0 : Number.parseInt(list.value || '0', 10) || 0;
     },
   });
 })();
