@@ -107,7 +107,7 @@ const figures = [];
 }
 
 const game = ['index.html', 'kelpo.wasm', 'kelpo.data'];
-const editor = ['editor.html', 'editor.js', 'editor-file.js', 'editor-worker.js', 'kelpo-editor.js', 'kelpo-editor.wasm', 'kelpo-editor.data'];
+const editor = ['editor.html', 'editor.js', 'editor-file.js', 'link-file.js', 'editor-worker.js', 'kelpo-editor.js', 'kelpo-editor.wasm', 'kelpo-editor.data'];
 const sum = names => names.reduce((total, name) => total + brotli(name), 0);
 figures.push(['the game page as served (brotli)', `${sum(game)} bytes (${game.join(', ')})`]);
 figures.push(['the editor as served (brotli)', `${sum(editor)} bytes`]);

@@ -262,38 +262,6 @@
     remix.hidden = false;
   }
 
-  // Far above any real stage file (the shipped one is some 7 KB): a link
-  // that inflates past it is read no further, whatever it would come to.
-  const linkCap = 4 * 1024 * 1024;
-  async function inflated(text) {
-    let bytes;
-    try {
-      bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
-    } catch {
-      throw new Error(words.linkNotBase64);
-    }
-    if (bytes.length === 0) throw new Error(words.linkEmpty);
-    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-    const parts = [];
-    let size = 0;
-    try {
-      for (let part = await reader.read(); !part.done; part = await reader.read()) {
-        size += part.value.length;
-        if (size > linkCap) break;
-        parts.push(part.value);
-      }
-    } catch {
-      throw new Error(words.linkDamaged);
-    }
-    if (size > linkCap) {
-      reader.cancel().catch(() => {});
-      throw new Error(words.linkTooBig);
-    }
-    const file = new Uint8Array(size);
-    parts.reduce((at, part) => (file.set(part, at), at + part.length), 0);
-    return file;
-  }
-
   const pressEnter = () => setTimeout(() => {
     sendKey('keydown', 'Enter', 'PageEnter');
     sendKey('keyup', 'Enter', 'PageEnter');
@@ -371,7 +339,7 @@
     preRun: [() => {
       if (shared === null) return;
       Module.addRunDependency('kelpo-stages');
-      inflated(shared).then(stages => {
+      linkFile(shared, words.link).then(stages => {
         Module.kelpoStageFile = { bytes: stages, stage: firstStage, straight };
         Module.removeRunDependency('kelpo-stages');
       }, error => showReport(error.message));

@@ -26,10 +26,13 @@ window.kelpoTexts = (() => {
       stageNamed: (n, name) => `Niveau ${n} : ${name}`,
       pick: (n, name) => `Niveau ${n}, ${name}`,
       title: (n, name) => ` - niveau ${n}${name ? `, ${name}` : ''}`,
-      linkTooBig: 'ce lien contient plus de 4 Mo de niveaux : partie non lancée',
-      linkNotBase64: 'ce lien est abîmé : son texte n’est pas du base64url',
-      linkDamaged: 'ce lien est abîmé ou coupé : ses données ne se décompressent pas',
-      linkEmpty: 'ce lien ne contient aucune donnée',
+      // What is wrong with a share link (link-file.js).
+      link: {
+        tooBig: 'ce lien contient plus de 4 Mo de niveaux : partie non lancée',
+        notBase64: 'ce lien est abîmé : son texte n’est pas du base64url',
+        damaged: 'ce lien est abîmé ou coupé : ses données ne se décompressent pas',
+        empty: 'ce lien ne contient aucune donnée',
+      },
     },
     en: {
       keys: 'Arrow keys: walk, jump, choose · Enter: go on · Esc: leave the stage · F11: fullscreen',
@@ -52,10 +55,12 @@ window.kelpoTexts = (() => {
       stageNamed: (n, name) => `Stage ${n}: ${name}`,
       pick: (n, name) => `Stage ${n}, ${name}`,
       title: (n, name) => ` - stage ${n}${name ? `, ${name}` : ''}`,
-      linkTooBig: 'this link holds more than 4 MB of stages: not played',
-      linkNotBase64: 'this link is damaged: its text is not base64url',
-      linkDamaged: 'this link is damaged or cut short: its data does not inflate',
-      linkEmpty: 'this link holds no data',
+      link: {
+        tooBig: 'this link holds more than 4 MB of stages: not played',
+        notBase64: 'this link is damaged: its text is not base64url',
+        damaged: 'this link is damaged or cut short: its data does not inflate',
+        empty: 'this link holds no data',
+      },
     },
   };
   // The first of the browser's languages that kelpo speaks.
