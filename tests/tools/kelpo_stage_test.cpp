@@ -25,11 +25,24 @@ namespace {
 namespace fs = std::filesystem;
 using art::testing::run_command;
 using art::testing::ScratchDir;
+using art::testing::read_text;
 
 const std::string tool = KELPO_STAGE_PATH;
 const std::string game = KELPO_PATH;
 const fs::path run_dir = KELPO_RUN_DIR_PATH;
 const fs::path shipped = fs::path(KELPO_ASSETS_DIR) / "ind" / "kelpo.stg";
+
+// The trace of the game played headless by a script, with more options
+// before it ("--stage 11 "); the game must end with status 0.
+std::string trace_of_play(const fs::path& dir, const fs::path& script, const std::string& options = "") {
+  const fs::path trace = dir / "trace.txt";
+  EXPECT_EQ(run_command(game + " --headless " + options + "--data '" + run_dir.string() + "' --script '" +
+                            script.string() + "' --trace '" + trace.string() + "'",
+                        dir)
+                .status,
+            0);
+  return read_text(trace);
+}
 
 using fixtures::joined;
 using fixtures::Lines;
@@ -193,11 +206,6 @@ TEST(CheckStageFile, GoodFileAndShippedFileAreClean) {
   EXPECT_TRUE(check_stage_file(shipped).empty());
 }
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(KelpoStage, CheckListsProblemsAndSetsItsStatus) {
   ScratchDir scratch;
   const fs::path file = scratch.path / "bad.stg";
@@ -240,13 +248,7 @@ TEST(KelpoStage, SolvesTheShippedStagesWithAScriptThatWinsTheGame) {
   for (std::string line; std::getline(file, line);) shipped_stages += line.rfind("[ STG", 0) == 0 ? 1 : 0;
   EXPECT_EQ(stages, shipped_stages);
 
-  const fs::path trace = scratch.path / "trace.txt";
-  ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
-                            "' --trace '" + trace.string() + "'",
-                        scratch.path)
-                .status,
-            0);
-  const std::string events = read_text(trace);
+  const std::string events = trace_of_play(scratch.path, script);
   EXPECT_NE(events.find(" stage n=" + std::to_string(shipped_stages) + " "), std::string::npos);
   EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
   EXPECT_EQ(events.find(" defeat"), std::string::npos);
@@ -396,13 +398,7 @@ TEST(KelpoStage, TheWaysByHandWinWithKeysEarlyAndLateWithinTheirWindows) {
     SCOPED_TRACE(variant.name);
     const fs::path script = scratch.path / "by_hand.script";
     std::ofstream(script, std::ios::binary) << timed_script(ways, 1, variant.shift);
-    const fs::path trace = scratch.path / "trace.txt";
-    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
-                              "' --trace '" + trace.string() + "'",
-                          scratch.path)
-                  .status,
-              0);
-    const std::string events = read_text(trace);
+    const std::string events = trace_of_play(scratch.path, script);
     EXPECT_NE(events.find(" stage n=" + std::to_string(ways.size()) + " "), std::string::npos);
     EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
     EXPECT_EQ(events.find(" defeat"), std::string::npos);
@@ -436,13 +432,7 @@ TEST(KelpoStage, TheRunsOfTheWaysByHandWinAtEveryCornerOfTheirWindows) {
     }
     const fs::path script = scratch.path / "corner.script";
     std::ofstream(script, std::ios::binary) << timed_script(ways, 1, [&](std::size_t k) { return shifts.at(k); });
-    const fs::path trace = scratch.path / "trace.txt";
-    ASSERT_EQ(run_command(game + " --headless --data '" + run_dir.string() + "' --script '" + script.string() +
-                              "' --trace '" + trace.string() + "'",
-                          scratch.path)
-                  .status,
-              0);
-    const std::string events = read_text(trace);
+    const std::string events = trace_of_play(scratch.path, script);
     EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos);
     EXPECT_EQ(events.find(" defeat"), std::string::npos);
   }
@@ -521,13 +511,7 @@ TEST(KelpoStage, AScriptFromAStageWinsFromThere) {
                           scratch.path)
                   .status,
               0);
-    const fs::path trace = scratch.path / "trace.txt";
-    ASSERT_EQ(run_command(game + " --headless --stage 11 --data '" + run_dir.string() + "' --script '" +
-                              script.string() + "' --trace '" + trace.string() + "'",
-                          scratch.path)
-                  .status,
-              0);
-    const std::string events = read_text(trace);
+    const std::string events = trace_of_play(scratch.path, script, "--stage 11 ");
     EXPECT_NE(events.find(" game-over reason=victory\n"), std::string::npos) << events;
     EXPECT_EQ(events.find(" defeat"), std::string::npos);
   }

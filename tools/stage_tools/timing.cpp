@@ -323,116 +323,100 @@ struct Settled {
   bool has_from = false;
 };
 
-// The widest narrowest window of any way to the edge; none when no way.
-std::optional<double> widest(Search& search, const Node& start, std::size_t& places) {
-  std::unordered_map<NodeKey, double, NodeKeyHash> best;
-  std::unordered_map<NodeKey, Node, NodeKeyHash> nodes;
-  using Entry = std::pair<double, NodeKey>;
-  auto worse = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
-  const NodeKey start_key = node_key(start.spot, start.context, false, false);
-  best[start_key] = open_end;
-  nodes[start_key] = start;
-  frontier.push({open_end, start_key});
-  std::unordered_map<NodeKey, bool, NodeKeyHash> done;
-  while (!frontier.empty()) {
-    const auto [width, key] = frontier.top();
-    frontier.pop();
-    if (done[key]) continue;
-    done[key] = true;
-    const Node here = nodes[key];
-    if (here.finished) return width;
-    for (const Edge& edge : search.edges(here)) {
-      const double w = std::min(width, edge.width);
-      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, false);
-      const auto it = best.find(next);
-      if (it != best.end() && it->second >= w) continue;
-      best[next] = w;
-      nodes[next] = edge.to;
-      frontier.push({w, next});
+// A best-first search of the ways to the edge: each node is settled with
+// the best cost any way reaches it by, `better` saying which of two costs
+// is; `step` gives an edge's cost from its node's, or none when the edge
+// is not taken. `runs` tells whether the run's length tells nodes apart.
+// Returns the nodes reached, each with its cost and the node before it,
+// and the first finished node settled, when one is.
+template <class Cost>
+struct Reached {
+  std::unordered_map<NodeKey, std::pair<Cost, Settled>, NodeKeyHash> best;
+  std::optional<NodeKey> finish;
+  // The way to the finish, from the start.
+  std::vector<Settled> path() const {
+    std::vector<Settled> way;
+    for (NodeKey k = *finish;;) {
+      const Settled& s = best.at(k).second;
+      way.push_back(s);
+      if (!s.has_from) break;
+      k = s.from;
     }
+    std::reverse(way.begin(), way.end());
+    return way;
   }
-  places = nodes.size();
-  return std::nullopt;
-}
+};
 
-// The shortest longest run of any way whose every window is at least
-// `least` wide.
-int shortest_longest_run(Search& search, const Node& start, double least) {
-  std::unordered_map<NodeKey, int, NodeKeyHash> best;
-  std::unordered_map<NodeKey, Node, NodeKeyHash> nodes;
-  using Entry = std::pair<int, NodeKey>;
-  auto worse = [](const Entry& a, const Entry& b) { return a.first > b.first; };
+template <class Cost, class Better, class Step>
+Reached<Cost> best_first(Search& search, const Node& start, bool runs, Cost first, Better better, Step step) {
+  Reached<Cost> reached;
+  using Entry = std::pair<Cost, NodeKey>;
+  auto worse = [&](const Entry& a, const Entry& b) { return better(b.first, a.first); };
   std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
-  const NodeKey start_key = node_key(start.spot, start.context, false, true);
-  best[start_key] = start.context.run_keys;
-  nodes[start_key] = start;
-  frontier.push({start.context.run_keys, start_key});
-  std::unordered_map<NodeKey, bool, NodeKeyHash> done;
-  while (!frontier.empty()) {
-    const auto [longest, key] = frontier.top();
-    frontier.pop();
-    if (done[key]) continue;
-    done[key] = true;
-    const Node here = nodes[key];
-    if (here.finished) return longest;
-    for (const Edge& edge : search.edges(here)) {
-      if (edge.width < least) continue;
-      const int l = std::max(longest, edge.to.context.rest ? 0 : edge.to.context.run_keys);
-      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, true);
-      const auto it = best.find(next);
-      if (it != best.end() && it->second <= l) continue;
-      best[next] = l;
-      nodes[next] = edge.to;
-      frontier.push({l, next});
-    }
-  }
-  return std::numeric_limits<int>::max();
-}
-
-// The way of the fewest keys, then the fewest pressed while a move is
-// under way, then the fewest passes, among those whose every window is at
-// least `least` wide and no run longer than `longest`.
-std::vector<Settled> fewest_keys(Search& search, const Node& start, double least, int longest) {
-  std::unordered_map<NodeKey, std::pair<int, Settled>, NodeKeyHash> best;
-  using Entry = std::pair<int, NodeKey>;
-  auto worse = [](const Entry& a, const Entry& b) { return a.first > b.first; };
-  std::priority_queue<Entry, std::vector<Entry>, decltype(worse)> frontier(worse);
-  const NodeKey start_key = node_key(start.spot, start.context, false, true);
-  best[start_key] = {0, Settled{start, {}, -1, false}};
-  frontier.push({0, start_key});
+  const NodeKey start_key = node_key(start.spot, start.context, false, runs);
+  reached.best[start_key] = {first, Settled{start, {}, -1, false}};
+  frontier.push({first, start_key});
   std::unordered_map<NodeKey, bool, NodeKeyHash> done;
   while (!frontier.empty()) {
     const auto [cost, key] = frontier.top();
     frontier.pop();
     if (done[key]) continue;
     done[key] = true;
-    const Settled here = best[key].second;
-    if (here.node.finished) {
-      std::vector<Settled> path;
-      for (NodeKey k = key;;) {
-        const Settled& s = best[k].second;
-        path.push_back(s);
-        if (!s.has_from) break;
-        k = s.from;
-      }
-      std::reverse(path.begin(), path.end());
-      return path;
+    const Node here = reached.best[key].second.node;
+    if (here.finished) {
+      reached.finish = key;
+      return reached;
     }
-    for (const Edge& edge : search.edges(here.node)) {
-      if (edge.width < least) continue;
-      if (!edge.to.context.rest && edge.to.context.run_keys > longest) continue;
-      // Between ways of as many keys, the one that lets the hero come to
-      // rest more often: fewer keys timed one from the other in a row.
-      const int c = cost + 1000 * edge.keys + 10 * edge.chained + (edge.pass >= 0 ? 1 : 0);
-      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, true);
-      const auto it = best.find(next);
-      if (it != best.end() && it->second.first <= c) continue;
-      best[next] = {c, Settled{edge.to, key, edge.pass, true}};
-      frontier.push({c, next});
+    for (const Edge& edge : search.edges(here)) {
+      const std::optional<Cost> c = step(cost, edge);
+      if (!c) continue;
+      const NodeKey next = node_key(edge.to.spot, edge.to.context, edge.to.finished, runs);
+      const auto it = reached.best.find(next);
+      if (it != reached.best.end() && !better(*c, it->second.first)) continue;
+      reached.best[next] = {*c, Settled{edge.to, key, edge.pass, true}};
+      frontier.push({*c, next});
     }
   }
-  return {};
+  return reached;
+}
+
+// The widest narrowest window of any way to the edge; none when no way.
+std::optional<double> widest(Search& search, const Node& start, std::size_t& places) {
+  const auto reached = best_first<double>(search, start, false, open_end, std::greater<>(),
+                                          [](double width, const Edge& edge) -> std::optional<double> {
+                                            return std::min(width, edge.width);
+                                          });
+  if (reached.finish) return reached.best.at(*reached.finish).first;
+  places = reached.best.size();
+  return std::nullopt;
+}
+
+// The shortest longest run of any way whose every window is at least
+// `least` wide.
+int shortest_longest_run(Search& search, const Node& start, double least) {
+  const auto reached = best_first<int>(search, start, true, start.context.run_keys, std::less<>(),
+                                       [least](int longest, const Edge& edge) -> std::optional<int> {
+                                         if (edge.width < least) return std::nullopt;
+                                         return std::max(longest, edge.to.context.rest ? 0 : edge.to.context.run_keys);
+                                       });
+  return reached.finish ? reached.best.at(*reached.finish).first : std::numeric_limits<int>::max();
+}
+
+// The way of the fewest keys, then the fewest pressed while a move is
+// under way, then the fewest passes, among those whose every window is at
+// least `least` wide and no run longer than `longest`.
+std::vector<Settled> fewest_keys(Search& search, const Node& start, double least, int longest) {
+  const auto reached = best_first<int>(search, start, true, 0, std::less<>(),
+                                       [least, longest](int cost, const Edge& edge) -> std::optional<int> {
+                                         if (edge.width < least) return std::nullopt;
+                                         if (!edge.to.context.rest && edge.to.context.run_keys > longest) {
+                                           return std::nullopt;
+                                         }
+                                         // Between ways of as many keys, the one that lets the hero come
+                                         // to rest more often: fewer keys timed one from the other in a row.
+                                         return cost + 1000 * edge.keys + 10 * edge.chained + (edge.pass >= 0 ? 1 : 0);
+                                       });
+  return reached.finish ? reached.path() : std::vector<Settled>{};
 }
 
 }  // namespace
